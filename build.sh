@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds; the modules and the host
+# stand-in end up in dist/.
+set -euo pipefail
+source "$(dirname "$0")/tools/common.sh"
+prepare_and_build
+echo "build: modules in $ROOT/dist"

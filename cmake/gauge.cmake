@@ -1,0 +1,42 @@
+# add_gauge_module(<target> OUTPUT <file name without .gau> SOURCES ... RC <rc>)
+# A module is the frame plus one gauge: a 32-bit DLL named .gau that exports
+# exactly Linkage and ImportTable, imports only system DLLs, and carries no
+# exceptions, RTTI or C++ runtime DLL.
+set(GAUGE_FRAME_DIR ${CMAKE_SOURCE_DIR}/frame)
+
+function(add_gauge_module target)
+  cmake_parse_arguments(G "" "OUTPUT;RC" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${target} SHARED
+    ${G_SOURCES} ${G_RC}
+    ${GAUGE_FRAME_DIR}/frame.cpp ${GAUGE_FRAME_DIR}/entry.cpp
+    ${GAUGE_FRAME_DIR}/module.def)
+  target_include_directories(${target} PRIVATE ${GAUGE_FRAME_DIR})
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -Wall -Wextra>)
+  target_link_options(${target} PRIVATE
+    -static-libgcc -static-libstdc++ -Wl,--enable-stdcall-fixup -s)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${G_OUTPUT}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
+  if(G_DEPENDS)
+    add_custom_target(${target}_assets DEPENDS ${G_DEPENDS})
+    add_dependencies(${target} ${target}_assets)
+    set_source_files_properties(${G_RC} PROPERTIES OBJECT_DEPENDS "${G_DEPENDS}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${target})
+endfunction()
+
+# add_win32_test(<name> SOURCES ... LIBS ...): one GoogleTest program, run as
+# one CTest test (one Wine process), linked statically.
+function(add_win32_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ARGS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  target_link_options(${name} PRIVATE -static)
+  add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()

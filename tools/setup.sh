@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when they are
+# missing. Cheap when everything is present: it only asks dpkg.
+set -euo pipefail
+
+packages=(
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  cmake make googletest
+  wine wine32:i386
+  fonts-liberation fonts-dejavu-core
+  icoutils sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# wine32 needs the i386 architecture known to dpkg.
+need_i386=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_i386 -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${missing[*]}" >&2
+  line="sudo apt-get install -y ${missing[*]}"
+  if [ $need_i386 -eq 1 ]; then
+    line="sudo dpkg --add-architecture i386 && sudo apt-get update && $line"
+  fi
+  echo "run as root first: $line" >&2
+  exit 1
+fi
+
+if [ $need_i386 -eq 1 ]; then
+  echo "setup: adding the i386 architecture to dpkg"
+  dpkg --add-architecture i386
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
