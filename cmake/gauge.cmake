@@ -12,7 +12,7 @@ function(add_gauge_module target)
     ${GAUGE_FRAME_DIR}/module.def)
   target_include_directories(${target} PRIVATE ${GAUGE_FRAME_DIR})
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -Wall -Wextra>)
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -Wall -Wextra -Wno-missing-field-initializers>)
   target_link_options(${target} PRIVATE
     -static-libgcc -static-libstdc++ -Wl,--enable-stdcall-fixup -s)
   set_target_properties(${target} PROPERTIES
@@ -39,4 +39,16 @@ function(add_win32_test name)
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
+endfunction()
+
+# add_gauge_unit_test(<name> SOURCES <gauge sources> <test sources> [LIBS ...])
+# Links a gauge's own source with the frame and the recording host table, so
+# its routines and callbacks run in-process without loading the module.
+function(add_gauge_unit_test name)
+  cmake_parse_arguments(U "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_win32_test(${name}
+    SOURCES ${U_SOURCES} ${GAUGE_FRAME_DIR}/frame.cpp
+            ${GAUGE_FRAME_DIR}/testing/recording_host.cpp
+    LIBS ${U_LIBS} ENV ${U_ENV})
+  target_include_directories(${name} PRIVATE ${GAUGE_FRAME_DIR} ${GAUGE_FRAME_DIR}/testing)
 endfunction()

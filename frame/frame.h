@@ -75,6 +75,38 @@ inline HostServiceTable* host() {
   .initialize = gauge_initialize, .update = gauge_update,                   \
   .generate = gauge_generate, .draw = gauge_draw, .kill = gauge_kill
 
+// Mouse records as the lists are written: boxes relative to the enclosing
+// parent; the outer parent's (0, 0, 0, 0) is the whole gauge.
+constexpr MouseRect mouse_parent(int32_t x, int32_t y, int32_t w, int32_t h,
+                                 uint32_t help_id = 0, uint32_t mouse_flags = 0) {
+  return {.type = MOUSE_PARENT, .x = x, .y = y, .width = w, .height = h,
+          .cursor = CURSOR_NONE, .help_id = help_id, .mouse_flags = mouse_flags,
+          .key_event = 0, .callback = nullptr, .reserved = 0};
+}
+// A child the host answers by itself, sending its key event.
+constexpr MouseRect mouse_key_area(int32_t x, int32_t y, int32_t w, int32_t h, int32_t cursor,
+                                   uint32_t mouse_flags, KeyEventId key_event) {
+  return {.type = MOUSE_CHILD, .x = x, .y = y, .width = w, .height = h, .cursor = cursor,
+          .help_id = 0, .mouse_flags = mouse_flags, .key_event = key_event,
+          .callback = nullptr, .reserved = 0};
+}
+// A child that calls the gauge back.
+constexpr MouseRect mouse_callback_area(int32_t x, int32_t y, int32_t w, int32_t h,
+                                        int32_t cursor, uint32_t mouse_flags,
+                                        MouseCallback callback) {
+  return {.type = MOUSE_CHILD, .x = x, .y = y, .width = w, .height = h, .cursor = cursor,
+          .help_id = 0, .mouse_flags = mouse_flags, .key_event = 0, .callback = callback,
+          .reserved = 0};
+}
+constexpr MouseRect MOUSE_END_PARENT = {.type = MOUSE_END_OF_PARENT, .x = 0, .y = 0,
+                                        .width = 0, .height = 0, .cursor = CURSOR_NONE,
+                                        .help_id = 0, .mouse_flags = 0, .key_event = 0,
+                                        .callback = nullptr, .reserved = 0};
+constexpr MouseRect MOUSE_END_LIST = {.type = MOUSE_END_OF_LIST, .x = 0, .y = 0,
+                                      .width = 0, .height = 0, .cursor = CURSOR_NONE,
+                                      .help_id = 0, .mouse_flags = 0, .key_event = 0,
+                                      .callback = nullptr, .reserved = 0};
+
 // Read, set or clear the hide bit, leaving every other flag bit as it is.
 inline void element_set_hidden(ElementRecord& element, bool hidden) {
   if (hidden)

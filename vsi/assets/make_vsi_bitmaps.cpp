@@ -1,0 +1,188 @@
+// Draws the vertical speed indicator's dial (4096) and needle (8192).
+// The dial is drawn four times over size and reduced, so figures and the
+// bezel come out smooth; marks stand where the needle's calibration points.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "canvas.h"
+
+using namespace assets;
+
+namespace {
+
+constexpr int DIAL_SIZE = 128;
+constexpr int SCALE = 4;
+constexpr double PIVOT_X = 67.0, PIVOT_Y = 71.0;
+
+// The needle's calibration: value (dial units of 256) and the dial pixel the
+// needle points at. Ticks between entries are placed by angle.
+struct Mark {
+  double units;
+  double x, y;
+};
+const Mark MARKS[] = {
+    {-30, 115, 71}, {-20, 103, 105}, {-10, 60, 121}, {-5, 22, 97}, {0, 15, 71},
+    {5, 24, 43},    {10, 60, 21},    {20, 103, 36},  {30, 117, 68},
+};
+
+double angle_of(double x, double y) { return std::atan2(y - PIVOT_Y, x - PIVOT_X); }
+
+// Angle for a value in dial units, interpolated between the marks. Climb
+// runs clockwise over the top, descent counter-clockwise under the bottom,
+// so angles are unwrapped around the zero mark at 9 o'clock.
+double angle_for(double units) {
+  auto unwrapped = [](const Mark& m) {
+    double a = angle_of(m.x, m.y);  // -pi..pi, zero mark at +-pi
+    if (a < 0 && m.units < 0) a += 2 * M_PI;
+    if (a < 0 && m.units == 0) a += 2 * M_PI;
+    if (m.units > 0 && a < 0) a += 2 * M_PI;
+    return a;
+  };
+  for (size_t i = 0; i + 1 < sizeof MARKS / sizeof MARKS[0]; ++i) {
+    const Mark &a = MARKS[i], &b = MARKS[i + 1];
+    if (units >= a.units && units <= b.units) {
+      double t = (units - a.units) / (b.units - a.units);
+      double aa = unwrapped(a), ab = unwrapped(b);
+      return aa + (ab - aa) * t;
+    }
+  }
+  return unwrapped(MARKS[4]);
+}
+
+void big_line(Canvas& c, double x0, double y0, double x1, double y1, double width,
+              uint32_t colour) {
+  // A thick line as a polygon, in big-canvas pixels.
+  double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
+  double nx = -dy / len * width / 2, ny = dx / len * width / 2;
+  POINT p[4] = {{LONG(std::lround(x0 + nx)), LONG(std::lround(y0 + ny))},
+                {LONG(std::lround(x1 + nx)), LONG(std::lround(y1 + ny))},
+                {LONG(std::lround(x1 - nx)), LONG(std::lround(y1 - ny))},
+                {LONG(std::lround(x0 - nx)), LONG(std::lround(y0 - ny))}};
+  c.polygon(p, 4, colour);
+}
+
+void tick(Canvas& big, double units, double inner, double outer, double width) {
+  double a = angle_for(units);
+  double c = std::cos(a), s = std::sin(a);
+  big_line(big, (PIVOT_X + c * inner) * SCALE, (PIVOT_Y + s * inner) * SCALE,
+           (PIVOT_X + c * outer) * SCALE, (PIVOT_Y + s * outer) * SCALE, width * SCALE,
+           rgb(255, 255, 255));
+}
+
+void figure(Canvas& big, double units, const char* text, double radius) {
+  double a = angle_for(units);
+  double cx = (PIVOT_X + std::cos(a) * radius) * SCALE;
+  double cy = (PIVOT_Y + std::sin(a) * radius) * SCALE;
+  RECT box = {LONG(cx - 40), LONG(cy - 30), LONG(cx + 40), LONG(cy + 30)};
+  big.text(text, box, "Liberation Sans", 11 * SCALE, FW_BOLD, rgb(255, 255, 255));
+}
+
+void caption(Canvas& big, const char* text, double cx, double cy, int height) {
+  RECT box = {LONG(cx * SCALE - 160), LONG(cy * SCALE - 40), LONG(cx * SCALE + 160),
+              LONG(cy * SCALE + 40)};
+  big.text(text, box, "Liberation Sans", height * SCALE, FW_BOLD, rgb(235, 235, 235));
+}
+
+void draw_dial(Canvas& dial) {
+  Canvas big(DIAL_SIZE * SCALE, DIAL_SIZE * SCALE, 0);
+  const int px = int(PIVOT_X * SCALE), py = int(PIVOT_Y * SCALE);
+  auto disc = [&](double cx, double cy, double r, uint32_t fill) {
+    big.ellipse(int((cx - r) * SCALE), int((cy - r) * SCALE), int((cx + r) * SCALE),
+                int((cy + r) * SCALE), fill, fill);
+  };
+  // Bezel: a dark metal ring with a lighter inner lip, then the black face.
+  disc(PIVOT_X, PIVOT_Y, 56.5, rgb(70, 72, 76));
+  disc(PIVOT_X, PIVOT_Y, 55.0, rgb(120, 122, 128));
+  disc(PIVOT_X, PIVOT_Y, 53.5, rgb(12, 12, 12));
+  (void)px;
+  (void)py;
+
+  // Ticks: every dial unit up to 10, every 2 units beyond, longer at figures.
+  for (int u = -30; u <= 30; ++u) {
+    bool major = u == 0 || u == 5 || u == -5 || u % 10 == 0;
+    bool minor = std::abs(u) <= 10 || u % 2 == 0;
+    if (major)
+      tick(big, u, 43.0, 52.0, 2.2);
+    else if (minor)
+      tick(big, u, 47.5, 52.0, 1.1);
+  }
+  figure(big, 0, "0", 36.0);
+  figure(big, 5, "5", 36.5);
+  figure(big, 10, "10", 35.5);
+  figure(big, 20, "20", 35.5);
+  figure(big, -5, "5", 36.5);
+  figure(big, -10, "10", 35.5);
+  figure(big, -20, "20", 35.5);
+  // One 30 shared by climb and descent at 3 o'clock.
+  figure(big, 29.6, "30", 35.0);
+
+  caption(big, "UP", 30, 56, 8);
+  caption(big, "DOWN", 33, 87, 8);
+  caption(big, "VERTICAL", 86, 61, 6);
+  caption(big, "SPEED", 86, 68, 6);
+  caption(big, "100 FT/MIN", 86, 81, 5);
+
+  // Centre hub the needle turns on.
+  disc(PIVOT_X, PIVOT_Y, 6.0, rgb(60, 60, 64));
+  disc(PIVOT_X, PIVOT_Y, 4.0, rgb(110, 110, 116));
+  disc(PIVOT_X - 1, PIVOT_Y - 1, 1.5, rgb(170, 170, 176));
+
+  // Zero-adjust knob in the lower left corner, knurled rim.
+  disc(14.0, 110.0, 7.5, rgb(40, 40, 42));
+  for (int i = 0; i < 16; ++i) {
+    double a = i * M_PI / 8;
+    big_line(big, (14 + std::cos(a) * 4.5) * SCALE, (110 + std::sin(a) * 4.5) * SCALE,
+             (14 + std::cos(a) * 7.3) * SCALE, (110 + std::sin(a) * 7.3) * SCALE, 0.9 * SCALE,
+             rgb(150, 150, 155));
+  }
+  disc(14.0, 110.0, 4.0, rgb(95, 95, 100));
+  disc(13.0, 109.0, 1.5, rgb(190, 190, 195));
+
+  dial.downsample_from(big, SCALE);
+  // Pure black stays only outside the bezel, where the panel shows through;
+  // the face itself is near-black so the host draws it.
+  for (int y = 0; y < DIAL_SIZE; ++y)
+    for (int x = 0; x < DIAL_SIZE; ++x) {
+      double dx = x + 0.5 - PIVOT_X, dy = y + 0.5 - PIVOT_Y;
+      bool outside = dx * dx + dy * dy > 56.5 * 56.5;
+      bool knob = (x - 14) * (x - 14) + (y - 110) * (y - 110) <= 64;
+      if (outside && !knob)
+        dial.at(x, y) = 0;
+      else if ((dial.at(x, y) & 0xFFFFFF) == 0)
+        dial.at(x, y) = rgb(12, 12, 12);
+    }
+}
+
+void draw_needle(Canvas& needle) {
+  // White bar, rows 3..5, x 11 to the tip at (48, 4), shaded grey where it
+  // narrows; everything else pure black (transparent).
+  for (int x = 11; x <= 43; ++x)
+    for (int y = 3; y <= 5; ++y) needle.at(x, y) = rgb(255, 255, 255);
+  const uint32_t shade[] = {rgb(220, 220, 220), rgb(185, 185, 185), rgb(150, 150, 150),
+                            rgb(120, 120, 120)};
+  for (int i = 0; i < 4; ++i) {
+    int x = 44 + i;
+    needle.at(x, 3) = shade[i];
+    needle.at(x, 5) = shade[i];
+    needle.at(x, 4) = rgb(255, 255, 255);
+  }
+  needle.at(48, 4) = rgb(235, 235, 235);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_vsi_bitmaps OUTPUT_DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  Canvas dial(DIAL_SIZE, DIAL_SIZE, 0);
+  draw_dial(dial);
+  Canvas needle(51, 9, 0);
+  draw_needle(needle);
+  bool ok = write_bmp8(dir + "/vsi_dial.bmp", dial, make_palette({&dial}));
+  ok = write_bmp8(dir + "/vsi_needle.bmp", needle, make_palette({&needle})) && ok;
+  return ok ? 0 : 1;
+}
