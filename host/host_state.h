@@ -1,0 +1,72 @@
+// Inside the host: the state one Host keeps, and the services that act on it.
+// The service table's functions reach the active state through one
+// module-level pointer, since the module calls them with no context.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "elements.h"
+#include "host.h"
+#include "variables.h"
+
+namespace panelhost {
+
+struct MouseListState {
+  MouseRect* list = nullptr;
+  int width = 0, height = 0;  // the gauge's size, from install
+  bool registered = false;
+};
+
+struct HostState {
+  // the loaded module
+  void* module = nullptr;
+  std::string path;
+  LinkageRecord* linkage = nullptr;
+  ImportTableRecord* imports = nullptr;
+  GaugeHeader* header = nullptr;
+
+  VariableStore variables;
+  NamedVariables named;
+  // Keyed by root and by header, so that several gauges can be served at
+  // once later (a whole panel); today one module is loaded at a time.
+  std::map<ElementRecord*, ElementTree> trees;
+  std::map<GaugeHeader*, MouseListState> mouse_lists;
+
+  std::vector<std::string> trace;
+  std::vector<KeyEvent> key_events;
+  std::vector<std::string> overruns;
+
+  void log(std::string line) { trace.push_back(std::move(line)); }
+  void send_key_event(KeyEventId id, uint32_t value);
+  ElementRecord* root() const;
+
+  // element services
+  void install_elements(ElementRecord* root, ResourceHandle resources);
+  void update_elements(ElementRecord* root);
+  void kill_elements(ElementRecord* root);
+  // mouse
+  void install_mouse_list(MouseRect* list, GaugeHeader* gauge, const void* size);
+  void register_mouse_list(MouseRect* list, GaugeHeader* gauge, bool registered);
+  void click(int x, int y, int hold_updates, const std::function<void()>& update_routine);
+
+ private:
+  void check_text(ElementState& element, int index);
+};
+
+// The state the services act on: set by the Host before each call into the
+// module.
+void set_active_state(HostState* state);
+HostState* active_state();
+HostServiceTable* service_table();
+
+// Every record of the tree below ROOT in tree order, with its parent's index.
+// Bounded: a child list that loops back cannot run away.
+std::vector<std::pair<ElementRecord*, int>> element_records(ElementRecord* root);
+
+// Trace formatting: lower-case hexadecimal, and key values as signed.
+std::string hex(uint32_t value);
+std::string format_number(double value);
+
+}  // namespace panelhost

@@ -1,0 +1,85 @@
+// gauge-host: the panel host stand-in on the command line. Each command is one
+// entry of the table below.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+bool read_all(const std::string& path, std::string* out) {
+  std::ostringstream text;
+  if (path == "-") {
+    text << std::cin.rdbuf();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text << in.rdbuf();
+  }
+  *out = text.str();
+  return true;
+}
+
+int run_command(const Arguments& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "gauge-host: usage: gauge-host run MODULE.gau SCRIPT|-\n");
+    return 2;
+  }
+  std::string script;
+  if (!read_all(args[1], &script)) {
+    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", args[1].c_str());
+    return 2;
+  }
+  panelhost::Host host;
+  std::string error;
+  if (!host.load(args[0], &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return panelhost::run_script(host, script, [](const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  });
+}
+
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const Arguments&);
+};
+
+const Command kCommands[] = {
+    {"run", "run MODULE.gau SCRIPT|-   load the module and run the script (see SCRIPT.md)",
+     run_command},
+};
+
+void print_help(std::FILE* to) {
+  std::fprintf(to, "usage: gauge-host COMMAND ARGUMENTS...\n\ncommands:\n");
+  for (const Command& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
+  std::fprintf(to, "  --help                     this text\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args(argv + 1, argv + argc);
+  if (args.empty()) {
+    print_help(stderr);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    print_help(stdout);
+    return 0;
+  }
+  for (const Command& c : kCommands)
+    if (args[0] == c.name) return c.run(Arguments(args.begin() + 1, args.end()));
+  std::fprintf(stderr, "gauge-host: unknown command \"%s\" (try --help)\n", args[0].c_str());
+  return 2;
+}

@@ -1,0 +1,117 @@
+#include "variables.h"
+
+#include <cstring>
+
+namespace panelhost {
+
+bool is_word_token(VariableToken token) {
+  switch (token) {
+    case 0x10:  // ADF frequency
+    case 0x12:  // ADF extended digits
+    case 0x17:  // COM frequency
+    case 0x18:  // NAV1 frequency
+    case 0x1b:  // NAV2 frequency
+    case 0x26:  // transponder code
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint8_t* VariableStore::slot(VariableToken token) {
+  auto& entry = slots_[token];
+  if (!entry) entry = std::make_unique<Slot>();
+  return entry->bytes;
+}
+
+const VariableStore::Slot* VariableStore::find(VariableToken token) const {
+  auto it = slots_.find(token);
+  return it == slots_.end() ? nullptr : it->second.get();
+}
+
+void VariableStore::set_number(VariableToken token, double value) {
+  std::memcpy(slot(token), &value, sizeof value);
+}
+
+void VariableStore::set_word(VariableToken token, uint32_t value) {
+  uint8_t* bytes = slot(token);
+  std::memset(bytes, 0, 8);
+  std::memcpy(bytes, &value, sizeof value);
+}
+
+double VariableStore::number(VariableToken token) const {
+  double value = 0.0;
+  if (const Slot* s = find(token)) std::memcpy(&value, s->bytes, sizeof value);
+  return value;
+}
+
+uint32_t VariableStore::word(VariableToken token) const {
+  uint32_t value = 0;
+  if (const Slot* s = find(token)) std::memcpy(&value, s->bytes, sizeof value);
+  return value;
+}
+
+double VariableStore::as_number(VariableToken token) const {
+  return is_word_token(token) ? static_cast<double>(word(token)) : number(token);
+}
+
+void VariableStore::refresh(ModuleVariable& variable) {
+  if (variable.token == 0) return;
+  std::memcpy(variable.previous, variable.value, sizeof variable.previous);
+  std::memcpy(variable.value, slot(variable.token), sizeof variable.value);
+}
+
+void VariableStore::bind(ModuleVariable& variable) {
+  if (variable.token == 0) return;
+  variable.pointer = slot(variable.token);
+  variable.type = is_word_token(variable.token) ? TYPE_WORD : TYPE_NUMBER;
+  refresh(variable);
+}
+
+void NamedVariables::register_name(const std::string& name, void* storage, uint32_t type) {
+  entries_[name] = Entry{storage, type};
+}
+
+void NamedVariables::register_host_owned(const std::string& name, uint32_t initial) {
+  auto& storage = host_owned_[name];
+  if (!storage) storage = std::make_unique<uint32_t>();
+  *storage = initial;
+  register_name(name, storage.get(), VARIABLE_TYPE_WORD);
+}
+
+void NamedVariables::unregister(const std::string& name) { entries_.erase(name); }
+
+void* NamedVariables::storage(const std::string& name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : it->second.storage;
+}
+
+bool NamedVariables::write_word(const std::string& name, uint32_t value) {
+  void* target = storage(name);
+  if (!target) return false;
+  std::memcpy(target, &value, sizeof value);
+  return true;
+}
+
+std::optional<uint32_t> NamedVariables::read_word(const std::string& name) const {
+  const void* source = storage(name);
+  if (!source) return std::nullopt;
+  uint32_t value;
+  std::memcpy(&value, source, sizeof value);
+  return value;
+}
+
+void NamedVariables::forget_storage_in(const void* begin, const void* end) {
+  auto inside = [&](const void* p) {
+    auto a = reinterpret_cast<uintptr_t>(p);
+    return a >= reinterpret_cast<uintptr_t>(begin) && a < reinterpret_cast<uintptr_t>(end);
+  };
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (inside(it->second.storage))
+      it = entries_.erase(it);
+    else
+      ++it;
+  }
+}
+
+}  // namespace panelhost

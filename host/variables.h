@@ -1,0 +1,74 @@
+// The host's variables: one 8-byte slot per token, and the registry of named
+// variables that gauges share. Plain data, no platform.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "panel.h"
+
+namespace panelhost {
+
+// Type codes the host writes into a bound record. Gauges never read them;
+// they only tell a reader of the record how the value field is laid out.
+constexpr uint32_t TYPE_NUMBER = 0x01;
+constexpr uint32_t TYPE_WORD = VARIABLE_TYPE_WORD;
+
+// The radio tokens hold an unsigned 32-bit word in the first four bytes of
+// the value; every other token a 64-bit float.
+bool is_word_token(VariableToken token);
+
+class VariableStore {
+ public:
+  // A slot's address never changes once created, because bound records keep
+  // it in their pointer field. Unknown tokens read as zero.
+  uint8_t* slot(VariableToken token);
+
+  void set_number(VariableToken token, double value);
+  void set_word(VariableToken token, uint32_t value);
+  double number(VariableToken token) const;
+  uint32_t word(VariableToken token) const;
+  // The value as a callback would see it: a word converted to a number.
+  double as_number(VariableToken token) const;
+
+  // Copies the token's value into the record (previous value kept).
+  void refresh(ModuleVariable& variable);
+  // lookup plus the binding: pointer to the slot, type code.
+  void bind(ModuleVariable& variable);
+
+ private:
+  struct Slot {
+    uint8_t bytes[8] = {};
+  };
+  const Slot* find(VariableToken token) const;
+  std::map<VariableToken, std::unique_ptr<Slot>> slots_;
+};
+
+// Named variables: storage belongs to whoever registered the name (a gauge,
+// or the host acting as a partner gauge).
+class NamedVariables {
+ public:
+  void register_name(const std::string& name, void* storage, uint32_t type);
+  // The host's own 32-bit storage under NAME, as a partner gauge would have.
+  void register_host_owned(const std::string& name, uint32_t initial);
+  void unregister(const std::string& name);
+  void* storage(const std::string& name) const;  // null when unregistered
+  bool write_word(const std::string& name, uint32_t value);
+  std::optional<uint32_t> read_word(const std::string& name) const;
+  // Drops every registration whose storage lies in [begin, end): a module
+  // that is unloaded without unregistering must not leave dangling names.
+  void forget_storage_in(const void* begin, const void* end);
+
+ private:
+  struct Entry {
+    void* storage;
+    uint32_t type;
+  };
+  std::map<std::string, Entry> entries_;
+  std::map<std::string, std::unique_ptr<uint32_t>> host_owned_;
+};
+
+}  // namespace panelhost
