@@ -117,11 +117,11 @@ void draw_dial(Canvas& dial) {
   // One 30 shared by climb and descent at 3 o'clock.
   figure(big, 29.6, "30", 35.0);
 
-  caption(big, "UP", 30, 56, 8);
-  caption(big, "DOWN", 33, 87, 8);
-  caption(big, "VERTICAL", 86, 61, 6);
-  caption(big, "SPEED", 86, 68, 6);
-  caption(big, "100 FT/MIN", 86, 81, 5);
+  caption(big, "UP", 48, 59, 7);
+  caption(big, "DOWN", 46, 83, 7);
+  caption(big, "VERTICAL", 81, 55, 5);
+  caption(big, "SPEED", 81, 61, 5);
+  caption(big, "100 FT/MIN", 70, 93, 5);
 
   // Centre hub the needle turns on.
   disc(PIVOT_X, PIVOT_Y, 6.0, rgb(60, 60, 64));
