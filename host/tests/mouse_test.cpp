@@ -1,0 +1,91 @@
+// Hit testing on the probe's list: a corner key area, a nested group at
+// (9, 20) holding a group of its own, two end-of-parent records in a row,
+// and a child placed after the end of the list.
+#include <algorithm>
+#include <vector>
+
+#include "probe.h"
+
+namespace {
+
+struct Point {
+  int x, y;
+  std::vector<uint32_t> events;  // what one click sends
+  const char* rule;
+};
+
+const Point kPoints[] = {
+    {5, 5, {CORNER_EVENT}, "a key-event child needs no gauge code"},
+    {9, 20, {DOWN_EVENT}, "a nested child at (0, 0) lies at the group's origin"},
+    {16, 35, {DOWN_EVENT}, "the group child's far corner is inside"},
+    {15, 25, {DOWN_EVENT}, "where two children overlap the first in the list wins"},
+    {17, 20, {UP_EVENT}, "the child after an inner group is still relative to its group"},
+    {24, 35, {UP_EVENT}, "that child's far corner"},
+    {29, 20, {INNER_GROUP_EVENT}, "a group inside a group adds both offsets"},
+    {32, 23, {INNER_GROUP_EVENT}, "the inner child's far corner"},
+    {33, 20, {}, "just right of the inner child"},
+    {25, 20, {}, "between the children"},
+    {12, 2, {}, "a group child is not placed at the gauge's corner"},
+    {0, 39, {}, "a child after the end of the list never acts"},
+    {48, 0, {}, "right of the gauge"},
+    {-1, 5, {}, "left of the gauge"},
+};
+
+std::vector<uint32_t> ids(const std::vector<panelhost::KeyEvent>& events) {
+  std::vector<uint32_t> out;
+  for (auto& e : events) out.push_back(e.id);
+  return out;
+}
+
+TEST_F(ProbeTest, EachClickActsOnTheAreaItsNestingPlacesThere) {
+  for (const Point& p : kPoints) {
+    SCOPED_TRACE(p.rule);
+    host.click(p.x, p.y);
+    auto events = host.take_key_events();
+    EXPECT_EQ(ids(events), p.events) << "click " << p.x << " " << p.y;
+    for (auto& e : events) EXPECT_EQ(e.value, 0u);
+  }
+}
+
+TEST_F(ProbeTest, AKeyEventClickIsTracedWithTheAreaAndTheEvent) {
+  host.click(5, 5);
+  host.click(25, 20);
+  EXPECT_EQ(host.take_trace(), (std::vector<std::string>{"click 5 5 area 1",
+                                                          "trigger_key_event 0x10001 0",
+                                                          "click 25 20 none"}));
+}
+
+struct Hold {
+  int x, y, updates;
+  uint32_t event;
+  size_t sent;
+  const char* rule;
+};
+
+const Hold kHolds[] = {
+    {10, 25, 3, DOWN_EVENT, 4, "a repeating callback area acts again at each held update"},
+    {29, 20, 2, INNER_GROUP_EVENT, 3, "a repeating key area sends again at each held update"},
+    {20, 25, 3, UP_EVENT, 1, "an area without the repeat flag acts once"},
+    {10, 25, 0, DOWN_EVENT, 1, "no hold, no repeat"},
+};
+
+TEST_F(ProbeTest, HoldingTheButtonRepeatsOnlyRepeatAreasOncePerUpdate) {
+  for (const Hold& h : kHolds) {
+    SCOPED_TRACE(h.rule);
+    host.click(h.x, h.y, h.updates);
+    EXPECT_EQ(ids(host.take_key_events()), std::vector<uint32_t>(h.sent, h.event));
+    auto trace = host.take_trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "routine update"), h.updates);
+  }
+}
+
+TEST_F(ProbeTest, AfterUnregisterClicksDoNothing) {
+  host.kill();
+  host.take_trace();
+  host.click(5, 5);
+  host.click(10, 25, 2);
+  EXPECT_TRUE(host.take_key_events().empty());
+  EXPECT_EQ(host.take_trace().front(), "click 5 5 none");
+}
+
+}  // namespace

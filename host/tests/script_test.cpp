@@ -1,0 +1,141 @@
+// The script language: what a line does, what it prints, and how a bad line
+// is refused.
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "probe.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct ScriptOutput {
+  int status;
+  std::vector<std::string> lines;
+};
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(host.load(test_module("probe"), &error)) << error;
+  }
+  ScriptOutput run(const std::string& script) {
+    std::string output;
+    int status = panelhost::run_script(host, script, &output);
+    return {status, lines_of(output)};
+  }
+  panelhost::Host host;
+};
+
+struct BadLine {
+  const char* script;
+  const char* error;
+};
+
+const BadLine kBadLines[] = {
+    {"frobnicate", "error: line 1: unknown command \"frobnicate\""},
+    {"# a comment\n\ninstall\nupdate x", "error: line 4: bad count \"x\""},
+    {"update", "error: line 1: \"update\" before install"},
+    {"install extra", "error: line 1: wrong number of arguments to \"install\""},
+    {"set 0x17 1.5", "error: line 1: bad word value \"1.5\""},
+    {"set 0x41 fast", "error: line 1: bad value \"fast\""},
+    {"set 0 1", "error: line 1: token 0 is no variable"},
+    {"click 3", "error: line 1: \"click\" takes X Y [hold N]"},
+    {"click 3 4 for 2", "error: line 1: \"click\" takes X Y [hold N]"},
+    {"named set nobody 1", "error: line 1: no variable registered as \"nobody\""},
+    {"named forget x", "error: line 1: \"named\" needs register, set or get, not \"forget\""},
+    {"print everything", "error: line 1: cannot print \"everything\""},
+    {"load " TEST_MODULE_DIR "/no_gauge.gau",
+     "error: line 1: gauge-host: " TEST_MODULE_DIR "/no_gauge.gau: Linkage lists no gauge"},
+};
+
+TEST_F(ScriptTest, ABadLineIsRefusedWithItsNumberAndNothingAfterItRuns) {
+  for (const BadLine& bad : kBadLines) {
+    SCOPED_TRACE(bad.script);
+    host.unload();
+    std::string error;
+    ASSERT_TRUE(host.load(test_module("probe"), &error)) << error;
+    ScriptOutput r = run(std::string(bad.script) + "\nprint trace\n");
+    EXPECT_NE(r.status, 0);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), bad.error);
+  }
+}
+
+TEST_F(ScriptTest, SetWritesEachTokenInItsOwnRepresentation) {
+  const uint32_t word_tokens[] = {0x10, 0x12, 0x17, 0x18, 0x1b, 0x26};
+  const uint32_t number_tokens[] = {0x1, 0x11, 0x15, 0x1a, 0x41, 0x13e};
+  for (uint32_t token : word_tokens) {
+    ASSERT_EQ(run("set " + std::to_string(token) + " 0x11850").status, 0);
+    EXPECT_EQ(host.word(token), 0x11850u) << token;
+  }
+  for (uint32_t token : number_tokens) {
+    ASSERT_EQ(run("set " + std::to_string(token) + " 0x10").status, 0);
+    EXPECT_EQ(host.number(token), 16.0) << token;
+    ASSERT_EQ(run("set " + std::to_string(token) + " -2.5e3").status, 0);
+    EXPECT_EQ(host.number(token), -2500.0) << token;
+  }
+}
+
+TEST_F(ScriptTest, ARunPrintsTextsValuesFlagsAndKeys) {
+  ScriptOutput r = run(
+      "install\ninitialize\n"
+      "set 0x17 0x11800\nset 0x130 2\nset 0x10 0x345\nset 0x1a 1\nset 0x87 1\n"
+      "update\nclick 5 5\n"
+      "print texts\nprint values\nprint flags\nprint keys\nprint keys\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{
+                         "text 2 \"011800\"",
+                         "text 3 \"xx\"",
+                         "text 4 \" 837\"",
+                         "value 0 static",
+                         "value 1 icon 0",
+                         "value 2 string 71680 0 0 71680",
+                         "value 3 string 2 0 0 2",
+                         "value 4 string 837 0 0 1674",
+                         "value 5 moving 1 0",
+                         "value 6 needle 0",
+                         "flags 0 0x00000001",
+                         "flags 1 0x40000007",
+                         "flags 2 0x00000006",
+                         "flags 3 0x00000006",
+                         "flags 4 0x00000006",
+                         "flags 5 0x00000003",
+                         "flags 6 0x00000003",
+                         "key 0x10001 0",
+                     }));
+}
+
+TEST_F(ScriptTest, AnOverrunIsPrintedWhenItHappensAndFailsTheRun) {
+  ScriptOutput r = run("install\nset 0x130 6\nupdate\nset 0x130 1\nupdate\nprint texts\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"overrun: element 3", "text 2 \"000000\"",
+                                               "text 3 \"x\"", "text 4 \"   0\""}));
+}
+
+TEST_F(ScriptTest, NamedVariablesStepsAndHeldClicks) {
+  ScriptOutput r = run(
+      "named get probe_lamp\nnamed register probe_lamp 5\nnamed get probe_lamp\n"
+      "install\ninitialize\nnamed set probe_power 9\ntick 100\nstep 3\nadvance 10\n"
+      "named get probe_lamp\nprint trace\nclick 10 25 hold 2\nprint keys\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(host.tick(), 113.0);
+  auto count = [&](const std::string& line) {
+    return std::count(r.lines.begin(), r.lines.end(), line);
+  };
+  EXPECT_EQ(r.lines[0], "named probe_lamp unregistered");
+  EXPECT_EQ(r.lines[1], "named probe_lamp 5");
+  EXPECT_EQ(r.lines[2], "named probe_lamp 9");
+  EXPECT_EQ(count("routine update"), 3);  // the held updates come after print trace
+  EXPECT_EQ(count("initialize_var_by_name probe_lamp"), 1);
+  EXPECT_EQ(count("key 0x20001 0"), 3);
+}
+
+}  // namespace

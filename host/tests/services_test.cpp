@@ -1,0 +1,116 @@
+// The services as a module calls them: through the table in its ImportTable.
+#include <windows.h>
+
+#include <vector>
+
+#include "probe.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+HostServiceTable* table_of(panelhost::Host& host) {
+  auto* imports = reinterpret_cast<ImportTableRecord*>(GetProcAddress(host.module(), "ImportTable"));
+  return imports->entries[0].table;
+}
+
+TEST_F(ProbeTest, InstallAndKillCallTheServicesInTheFramesOrder) {
+  host.kill();
+  host.take_trace();
+  host.install();
+  EXPECT_EQ(host.take_trace(), (Trace{"routine install", "initialize_var 0x87",
+                                      "element_list_install", "mouse_list_install 48x40",
+                                      "mouse_list_register",
+                                      "register_var_by_name probe_power 0x13"}));
+  host.kill();
+  EXPECT_EQ(host.take_trace(), (Trace{"routine kill", "mouse_list_unregister",
+                                      "element_list_kill", "unregister_var_by_name probe_power"}));
+}
+
+TEST_F(ProbeTest, RoutinesWithoutAdditionsTraceTheirOneService) {
+  host.query();
+  host.generate(0xdeadbeef);
+  host.draw();
+  EXPECT_EQ(host.take_trace(),
+            (Trace{"routine query", "element_list_query", "routine generate 3735928559",
+                   "element_list_generate 3735928559", "routine draw", "element_list_plot"}));
+}
+
+TEST_F(ProbeTest, LookupFillsAnUnboundRecordByTheTokensRepresentation) {
+  HostServiceTable* table = table_of(host);
+  host.set_word(0x17, 0x11800);
+  host.set_number(0x41, -3000.5);
+  ModuleVariable radio = {.token = 0x17};
+  ModuleVariable speed = {.token = 0x41};
+  table->lookup_var(&radio);
+  table->lookup_var(&speed);
+  EXPECT_EQ(variable_word(radio), 0x11800u);
+  EXPECT_EQ(radio.value[4] | radio.value[5] | radio.value[6] | radio.value[7], 0);
+  EXPECT_EQ(variable_number(speed), -3000.5);
+  EXPECT_EQ(radio.pointer, nullptr);  // looked up, never bound
+  EXPECT_EQ(host.take_trace(), (Trace{"lookup_var 0x17", "lookup_var 0x41"}));
+}
+
+TEST_F(ProbeTest, ABoundRecordPointsAtStorageThatFollowsTheStore) {
+  HostServiceTable* table = table_of(host);
+  ModuleVariable trim = {.token = 0x13e};
+  table->initialize_var(&trim);
+  ASSERT_NE(trim.pointer, nullptr);
+  host.set_number(0x13e, 2048.0);
+  double seen;
+  memcpy(&seen, trim.pointer, sizeof seen);
+  EXPECT_EQ(seen, 2048.0);
+  EXPECT_EQ(host.take_trace(), (Trace{"initialize_var 0x13e"}));
+}
+
+TEST_F(ProbeTest, BindingByNameGivesTheRegisteredStorageOrNull) {
+  HostServiceTable* table = table_of(host);
+  ModuleVariable unknown = {.token = 0, .pointer = &unknown};
+  table->initialize_var_by_name(&unknown, "nobody_registered_this");
+  EXPECT_EQ(unknown.pointer, nullptr);
+
+  uint32_t partner_word = 3;
+  table->register_var_by_name(&partner_word, VARIABLE_TYPE_WORD, "partner_word");
+  ModuleVariable bound = {.token = 0};
+  table->initialize_var_by_name(&bound, "partner_word");
+  EXPECT_EQ(bound.pointer, &partner_word);
+  EXPECT_EQ(host.named("partner_word"), 3u);
+
+  table->unregister_var_by_name("partner_word");
+  EXPECT_FALSE(host.named("partner_word"));
+  EXPECT_FALSE(host.set_named("partner_word", 1));
+  EXPECT_EQ(partner_word, 3u);
+}
+
+TEST_F(ProbeTest, TheModulesNamedVariableIsWritableUntilKillUnregistersIt) {
+  ASSERT_TRUE(host.set_named("probe_power", 9));
+  EXPECT_EQ(host.named("probe_power"), 9u);
+  host.kill();
+  EXPECT_FALSE(host.set_named("probe_power", 1));
+  EXPECT_FALSE(host.named("probe_power"));
+}
+
+TEST(NamedVariables, APartnerRegisteredByTheHostIsBoundAtInitializeAndWrittenAtUpdate) {
+  panelhost::Host host;
+  std::string error;
+  ASSERT_TRUE(host.load(test_module("probe"), &error)) << error;
+  host.register_named("probe_lamp", 77);
+  host.install();
+  host.initialize();
+  ASSERT_TRUE(host.set_named("probe_power", 5));
+  EXPECT_EQ(host.named("probe_lamp"), 77u);
+  host.update();
+  EXPECT_EQ(host.named("probe_lamp"), 5u);
+}
+
+TEST_F(ProbeTest, KeyEventsAreRecordedWithTheirValue) {
+  table_of(host)->trigger_key_event(0x100aa, static_cast<uint32_t>(-1024));
+  auto keys = host.take_key_events();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].id, 0x100aau);
+  EXPECT_EQ(keys[0].value, 0xfffffc00u);
+  EXPECT_EQ(host.take_trace(), (Trace{"trigger_key_event 0x100aa -1024"}));
+  EXPECT_TRUE(host.take_key_events().empty());
+}
+
+}  // namespace
