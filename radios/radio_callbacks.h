@@ -1,0 +1,54 @@
+// The radio readouts' callbacks, shared by both radio modules. A text
+// callback is not handed its element, so each readout gets its own instance:
+// a template over the string element whose buffer it fills. Every instance
+// forwards to one body that takes the element.
+#pragma once
+
+#include "frame.h"
+
+// Settings every radio readout shares.
+constexpr uint32_t READOUT_TEXT_COLOUR = 0x0000FF00;        // green
+constexpr uint32_t READOUT_BACKGROUND_COLOUR = 0x00080808;  // near black
+constexpr uint32_t READOUT_HIGHLIGHT_COLOUR = 0x005C5C5C;
+constexpr int32_t READOUT_FONT_WEIGHT = 400;
+constexpr uint32_t READOUT_CHARACTER_SET = 1;
+constexpr uint32_t READOUT_TEXT_FORMAT = 0x25;  // centred on a single line
+constexpr int32_t READOUT_CHARACTER_WIDTH = 8;
+constexpr int32_t READOUT_HEIGHT = 12;
+
+// The ADF readout reads three module-level variables of its own rather than
+// its element's sources; the module that shows it binds them at install.
+struct AdfVariables {
+  ModuleVariable& frequency;        // hundreds, tens, units of kHz
+  ModuleVariable& extended_switch;  // zero: the three-digit form
+  ModuleVariable& extended_digits;  // thousands in bits 11-8, tenths in 3-0
+};
+
+// The bodies, one each, writing the given readout's buffer.
+double write_frequency_text(StringElement& readout, const ModuleVariable& source);
+double write_transponder_text(StringElement& readout, const ModuleVariable& source);
+void write_adf_text(StringElement& readout, const AdfVariables& adf);
+
+// A COM or NAV frequency string's source callback 1.
+template <StringElement& Readout>
+double PANEL_CALL frequency_text_callback(ModuleVariable* source) {
+  return write_frequency_text(Readout, *source);
+}
+
+// The transponder string's source callback 1.
+template <StringElement& Readout>
+double PANEL_CALL transponder_text_callback(ModuleVariable* source) {
+  return write_transponder_text(Readout, *source);
+}
+
+// The ADF string's element callback: it refreshes its own variables and
+// hands the host's value back unchanged.
+template <StringElement& Readout, const AdfVariables& Adf>
+double PANEL_CALL adf_text_callback(double value) {
+  write_adf_text(Readout, Adf);
+  return value;
+}
+
+// An indicator icon's value: the line's state minus one, so 1.0 selects the
+// bar (image 0).
+double PANEL_CALL indicator_value_callback(ModuleVariable* source);
