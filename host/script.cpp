@@ -269,7 +269,10 @@ class ScriptRun {
       auto records = element_records(host_.header()->element_list[0]);
       for (size_t i = 0; i < records.size(); ++i) {
         std::string line = "value " + std::to_string(i) + " " + kind_name(records[i].first->kind);
-        for (double v : host_.display_values(static_cast<int>(i))) line += " " + format_number(v);
+        for (double v : host_.display_values(static_cast<int>(i))) {
+          line += ' ';
+          line += format_number(v);
+        }
         sink_(line);
       }
     } else if (what == "flags") {

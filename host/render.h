@@ -1,0 +1,77 @@
+// The host's picture of a gauge: its installed element tree composed into
+// plain pixels, as the simulator would draw it. Pure composition, no
+// platform: the one thing that needs Windows, drawing a string's text, is
+// handed in as a function (text.h gives the GDI one). The rules the host
+// chooses are written down in RENDERING.md.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "elements.h"
+
+namespace panelhost {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top-down
+
+  Image() = default;
+  Image(int w, int h, uint32_t fill = 0)
+      : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Draws TEXT into BOX (the string's box, already filled with its background
+// colour) in the string's font, colours and format bits.
+using TextPainter =
+    std::function<void(const StringElement& string, const char* text, Image& box)>;
+
+// What lies under the gauge where its root is transparent: the panel.
+constexpr uint32_t kPanelColour = 0x00404448;
+
+// The gauge as the host would show it now: the root's size, every element
+// in tree order (children over their parent), from the state of the last
+// update. An empty image when nothing is installed.
+Image render_tree(const ElementTree& tree, const TextPainter& paint_text,
+                  uint32_t backdrop = kPanelColour);
+
+// Colours are 0x00BBGGRR in the records and 0x00RRGGBB in pixels.
+constexpr uint32_t pixel_from_colour(uint32_t bgr) {
+  return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+// The icon image a value picks: floor(value) when it lies in 0 .. count - 1,
+// otherwise -1 (nothing drawn).
+int icon_image_index(double value, int image_count);
+
+// Where a moving image's bitmap stands, in pixels left of and above its
+// window's corner, for VALUE on an axis of MINIMUM .. MAXIMUM whose bitmap
+// spans SIZE pixels: 0 at the minimum, SIZE / 2 at the maximum, linear and
+// clamped between. An axis with an empty range does not move.
+int moving_image_shift(double value, double minimum, double maximum, int size);
+
+// Rectangle of the window a moving image is seen through, at its position:
+// half the bitmap along each axis that moves, all of it along one that
+// does not.
+struct Window {
+  int x, y, width, height;
+};
+Window moving_image_window(const MovingImageElement& moving, int bitmap_width,
+                           int bitmap_height);
+
+// SOURCE resized to WIDTH x HEIGHT, each target pixel the average of the
+// source pixels it covers (a panel layout may give a gauge another size).
+Image scale_image(const Image& source, int width, int height);
+
+// Draws SOURCE onto TARGET with its corner at (x, y), clipped.
+void paste_image(Image& target, const Image& source, int x, int y);
+
+// A one-pixel rectangle outline, clipped.
+void outline_rectangle(Image& target, int x, int y, int width, int height, uint32_t pixel);
+
+}  // namespace panelhost
