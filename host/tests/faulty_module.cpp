@@ -25,8 +25,10 @@ GaugeHeader faulty_header = {
     .element_list = faulty_element_list,
 };
 
+extern "C" {
+
 #ifndef FAULTY_WITHOUT_LINKAGE
-extern "C" __declspec(dllexport) LinkageRecord Linkage = {
+__declspec(dllexport) LinkageRecord Linkage = {
     .module_id = FAULTY_MODULE_ID,
 #ifdef FAULTY_WITHOUT_GAUGE
     .gauges = {nullptr, nullptr},
@@ -37,9 +39,11 @@ extern "C" __declspec(dllexport) LinkageRecord Linkage = {
 #endif
 
 #ifndef FAULTY_WITHOUT_IMPORT_TABLE
-extern "C" __declspec(dllexport) ImportTableRecord ImportTable = {
+__declspec(dllexport) ImportTableRecord ImportTable = {
     {{FAULTY_IMPORT_ID, nullptr}, {0, nullptr}}};
 #endif
 
 // Keeps a module without either export a valid library.
-extern "C" __declspec(dllexport) int faulty_marker = 1;
+__declspec(dllexport) int faulty_marker = 1;
+
+}  // extern "C"
