@@ -90,7 +90,7 @@ class Face {
 // text box does.
 void draw_freq1(Face& f) {
   f.rim();
-  f.label("COM  /  NAV", {28, 2, 48, 11}, 7, TITLE);
+  f.label("COM  \xB7  NAV", {28, 2, 48, 11}, 7, TITLE);
   f.readout_window({28, 15, 48, 12});
   f.readout_window({28, 30, 48, 12});
   f.lamp_housing({1, 33, 7, 3});

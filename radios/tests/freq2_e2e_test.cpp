@@ -1,0 +1,171 @@
+// The built Kor.Freq2-QX40 module, loaded by the host stand-in with the
+// Windows loader: its install, its click areas, the texts it leaves in the
+// host's guarded buffers, the ADF's own variable look-ups, and what the
+// module file carries.
+#include <gtest/gtest.h>
+
+#include "host.h"
+#include "module_facts.h"
+#include "radio_panel_checks.h"
+
+using namespace radio_checks;
+
+namespace {
+
+// Tree order: the face, the NAV2 and ADF indicators, then the transponder,
+// NAV2 and ADF readouts.
+constexpr int NAV2_INDICATOR = 1, ADF_INDICATOR = 2, NAV2_READOUT = 4, ADF_READOUT = 5;
+constexpr uint32_t ADF = 0x10, ADF_SWITCH = 0x11, ADF_DIGITS = 0x12, ADF_STATE = 0x15;
+constexpr uint32_t NAV2 = 0x1b, NAV2_STATE = 0x1d, TRANSPONDER = 0x26;
+
+const std::vector<KeyArea> AREAS = {
+    {{3, 32, 9, 5}, 0x10133, false, "NAV2 line switch around the bar"},
+    {{137, 52, 9, 5}, 0x10136, false, "ADF line switch at the bar"},
+    {{25, 15, 8, 12}, 0x10073, true, "transponder first digit"},
+    {{33, 15, 8, 12}, 0x10074, true, "transponder second digit"},
+    {{41, 15, 8, 12}, 0x10075, true, "transponder third digit"},
+    {{49, 15, 8, 12}, 0x10076, true, "transponder fourth digit"},
+    {{27, 30, 12, 12}, 0x1006c, true, "NAV2 megahertz down"},
+    {{39, 30, 12, 12}, 0x1006d, true, "NAV2 megahertz up"},
+    {{51, 30, 12, 12}, 0x1006e, true, "NAV2 fraction down"},
+    {{63, 30, 12, 12}, 0x1006f, true, "NAV2 fraction up"},
+    {{46, 45, 8, 12}, 0x10070, true, "ADF hundreds"},
+    {{54, 45, 8, 12}, 0x10071, true, "ADF tens"},
+    {{62, 45, 8, 12}, 0x10072, true, "ADF units"},
+};
+
+class Freq2Module : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(host.load(MODULE_PATH, &error)) << error;
+    host.install();
+    host.initialize();
+    host.take_trace();
+  }
+  std::string adf_text_after_update() {
+    host.update();
+    return host.texts().at(2);
+  }
+  std::vector<std::string> lookups_in_trace() {
+    std::vector<std::string> lookups;
+    for (const std::string& line : host.take_trace())
+      if (line.rfind("lookup_var", 0) == 0) lookups.push_back(line);
+    return lookups;
+  }
+  panelhost::Host host;
+};
+
+TEST(Freq2Install, BindsTheAdfVariablesBeforeTheElements) {
+  panelhost::Host host;
+  std::string error;
+  ASSERT_TRUE(host.load(MODULE_PATH, &error)) << error;
+  host.install();
+  EXPECT_EQ(host.take_trace(),
+            (std::vector<std::string>{"routine install", "initialize_var 0x11",
+                                      "initialize_var 0x10", "initialize_var 0x12",
+                                      "element_list_install", "mouse_list_install 150x58",
+                                      "mouse_list_register"}));
+}
+
+TEST_F(Freq2Module, IsAPanelModuleWithItsFaceBarAndVersion) {
+  expect_radio_module(host.module(), 150, 58);
+  EXPECT_STREQ(host.header()->name, "Kor.Freq2-QX40.gau");
+  EXPECT_EQ(host.header()->default_size_mm, 100u);
+  const auto v = module_facts::version(host.module());
+  EXPECT_EQ(std::vector<uint16_t>(v.file, v.file + 4), (std::vector<uint16_t>{1, 10, 0, 0}));
+  EXPECT_EQ(std::vector<uint16_t>(v.product, v.product + 4),
+            (std::vector<uint16_t>{1, 10, 0, 0}));
+  EXPECT_EQ(v.file_version, "1.10.0.0");
+  EXPECT_EQ(v.file_description, "Flight Simulator 98 Module");
+}
+
+TEST_F(Freq2Module, EveryAreaSendsItsKeyEvent) { expect_areas(host, AREAS, 150, 58); }
+
+TEST_F(Freq2Module, ClicksOffTheAreasSendNothing) {
+  expect_nothing_at(host, {
+                              {60, 7, "the title"},
+                              {90, 21, "the transponder label"},
+                              {95, 35, "the NAV2 label"},
+                              {95, 50, "the ADF label"},
+                              {40, 50, "the ADF thousands digit"},
+                              {82, 50, "the ADF tenths digit"},
+                              {74, 50, "the ADF full stop"},
+                              {57, 20, "right of the transponder"},
+                              {75, 35, "right of the NAV2 readout"},
+                              {2, 34, "left of the NAV2 bar's area"},
+                              {136, 54, "left of the ADF bar"},
+                              {146, 54, "right of the ADF bar's area"},
+                              {140, 51, "above the ADF bar's area"},
+                          });
+}
+
+TEST_F(Freq2Module, ReadoutsShowTransponderNav2AndShortAdf) {
+  host.set_word(TRANSPONDER, 0x7700);
+  host.set_word(NAV2, 0x1695);
+  host.set_word(ADF, 0x0344);
+  host.set_number(ADF_SWITCH, 0.0);
+  host.update();
+  EXPECT_EQ(host.texts(), (std::vector<std::string>{"7700", "116.95", " 344  "}));
+  EXPECT_EQ(host.display_values(NAV2_READOUT).at(0), 5781.0);
+  EXPECT_EQ(host.display_values(ADF_READOUT).at(3), 836.0) << "the host's value handed back";
+  EXPECT_EQ(lookups_in_trace(), (std::vector<std::string>{"lookup_var 0x10", "lookup_var 0x11"}));
+}
+
+TEST_F(Freq2Module, AdfSwitchOnShowsTheLongForm) {
+  host.set_word(ADF, 0x0344);
+  host.set_word(ADF_DIGITS, 0x0105);
+  host.set_number(ADF_SWITCH, 1.0);
+  EXPECT_EQ(adf_text_after_update(), "1344.5");
+  EXPECT_EQ(lookups_in_trace(), (std::vector<std::string>{"lookup_var 0x10", "lookup_var 0x11",
+                                                          "lookup_var 0x12"}));
+  host.set_number(ADF_SWITCH, -0.0);
+  EXPECT_EQ(adf_text_after_update(), " 344  ");
+}
+
+TEST_F(Freq2Module, ValuesPastTheCharacterCountAreCutInsideTheBuffer) {
+  struct Case {
+    const char* rule;
+    uint32_t transponder, nav2, adf;
+    double adf_switch;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"longest values in range", 0xFFFF, 0xEFFFF, 0x0FFF, 0.0, {"ffff", "fff.ff", " fff  "}},
+      {"first values too long", 0x10000, 0xF0000, 0x1000, 0.0, {"1000", "1000.0", " 1000 "}},
+      {"long ADF form in range", 0, 0, 0x0FFF, 1.0, {"0000", "100.00", "9fff.9"}},
+      {"long ADF form too long", 0, 0, 0x1000, 1.0, {"0000", "100.00", "91000."}},
+  };
+  host.set_word(ADF_DIGITS, 0x0909);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host.set_word(TRANSPONDER, c.transponder);
+    host.set_word(NAV2, c.nav2);
+    host.set_word(ADF, c.adf);
+    host.set_number(ADF_SWITCH, c.adf_switch);
+    host.update();
+    EXPECT_EQ(host.texts(), c.texts);
+  }
+  EXPECT_TRUE(host.overruns().empty());
+}
+
+TEST_F(Freq2Module, IndicatorsShowTheirBarsAtStateOne) {
+  host.set_number(NAV2_STATE, 1.0);
+  host.set_number(ADF_STATE, 0.0);
+  host.update();
+  EXPECT_EQ(host.display_values(NAV2_INDICATOR), std::vector<double>{0.0});
+  EXPECT_EQ(host.display_values(ADF_INDICATOR), std::vector<double>{-1.0});
+}
+
+TEST_F(Freq2Module, FaceHasATitleAndALabelRightOfEachLine) {
+  const auto face = module_facts::bitmap(host.module(), 100);
+  ASSERT_EQ(face.width, 150);
+  for (const Box& b : readout_boxes(*host.header())) expect_dark_under(face, b, "a readout");
+  for (const KeyArea& a : AREAS) expect_dark_under(face, a.box, a.role);
+  expect_lettering_in(face, {1, 1, 148, 13}, "along the top");
+  expect_lettering_in(face, {58, 15, 78, 12}, "right of the transponder line");
+  expect_lettering_in(face, {76, 30, 60, 12}, "right of the NAV2 line");
+  expect_lettering_in(face, {87, 45, 49, 12}, "right of the ADF line");
+}
+
+}  // namespace
