@@ -38,6 +38,15 @@ TEST_F(FuelModule, EachBarAndReadoutFollowsItsOwnVariable) {
   EXPECT_EQ(host.display_values(LEFT_BAR), (std::vector<double>{1.0, 600.0}));
   EXPECT_EQ(host.display_values(RIGHT_BAR), (std::vector<double>{1.0, 1200.0}));
   EXPECT_EQ(host.texts(), (std::vector<std::string>{"1111", "2222"}));
+
+  // Each bar names its own copy of the quantity callback, each readout its
+  // own text callback, also after the module's optimiser had its way.
+  ElementRecord* const* children = host.header()->element_list[0]->children;
+  auto* left_bar = reinterpret_cast<MovingImageElement*>(children[0]);
+  auto* right_bar = reinterpret_cast<MovingImageElement*>(children[1]);
+  EXPECT_NE(left_bar->y_callback, right_bar->y_callback);
+  EXPECT_NE(reinterpret_cast<StringElement*>(children[2])->element_callback,
+            reinterpret_cast<StringElement*>(children[3])->element_callback);
 }
 
 TEST_F(FuelModule, ReadoutsStayWithinFourCharacters) {
