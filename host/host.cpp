@@ -109,7 +109,9 @@ void Host::update(int times) {
   Activation a(&s);
   for (int i = 0; i < times; ++i) {
     s.log("routine update");
+    s.models.advance(s.variables);
     if (s.header->update) s.header->update();
+    if (s.update_observer) s.update_observer();
   }
 }
 
@@ -211,6 +213,20 @@ uint32_t Host::flags(int element) const {
   auto records = element_records(state_->root());
   if (element < 0 || element >= static_cast<int>(records.size())) return 0;
   return records[element].first->flags;
+}
+
+const MouseRect* Host::mouse_list(int* width, int* height) const {
+  auto found = state_->mouse_lists.find(state_->header);
+  if (found == state_->mouse_lists.end() || !found->second.registered) return nullptr;
+  *width = found->second.width;
+  *height = found->second.height;
+  return found->second.list;
+}
+
+void Host::set_models(bool on) { state_->models.set_enabled(on); }
+bool Host::models() const { return state_->models.enabled(); }
+void Host::set_update_observer(std::function<void()> observer) {
+  state_->update_observer = std::move(observer);
 }
 
 std::vector<std::string> Host::overruns() const { return state_->overruns; }

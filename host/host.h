@@ -77,6 +77,16 @@ class Host {
   // and after kill: what a renderer reads.
   const ElementTree* elements() const;
   int element_count() const;
+  // The gauge's registered mouse list and the size it was installed with,
+  // or null.
+  const MouseRect* mouse_list(int* width, int* height) const;
+
+  // The simulator's answers to key events (models.h): off unless turned on,
+  // so that tests see exactly what the gauge sent.
+  void set_models(bool on);
+  bool models() const;
+  // Called after every update routine, e.g. to record a picture per update.
+  void set_update_observer(std::function<void()> observer);
 
  private:
   std::unique_ptr<HostState> state_;

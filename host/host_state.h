@@ -3,12 +3,14 @@
 // module-level pointer, since the module calls them with no context.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "elements.h"
 #include "host.h"
+#include "models.h"
 #include "variables.h"
 
 namespace panelhost {
@@ -29,6 +31,8 @@ struct HostState {
 
   VariableStore variables;
   NamedVariables named;
+  SimulationModels models;
+  std::function<void()> update_observer;
   // Keyed by root and by header, so that several gauges can be served at
   // once later (a whole panel); today one module is loaded at a time.
   std::map<ElementRecord*, ElementTree> trees;

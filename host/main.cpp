@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host.h"
+#include "preview.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ bool read_all(const std::string& path, std::string* out) {
 }
 
 int run_command(const Arguments& args) {
+  for (const std::string& a : args)
+    if (a == "--frames") return panelhost::run_with_frames(args);
   if (args.size() != 2) {
     std::fprintf(stderr, "gauge-host: usage: gauge-host run MODULE.gau SCRIPT|-\n");
     return 2;
@@ -58,6 +61,12 @@ struct Command {
 const Command kCommands[] = {
     {"run", "run MODULE.gau SCRIPT|-   load the module and run the script (see SCRIPT.md)",
      run_command},
+    {"run", "run MODULE.gau SCRIPT|- --frames DIR   the same, writing DIR/frame-NNNNN.png per update",
+     run_command},
+    {"render", "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]   the gauge's picture after the script",
+     panelhost::render_command},
+    {"preview", "preview [--dist DIR] [--layout FILE] [-o DIR]   pictures of every module and the panel",
+     panelhost::preview_command},
 };
 
 void print_help(std::FILE* to) {

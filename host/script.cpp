@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "elements.h"
+#include "gauge_picture.h"
 #include "host.h"
 #include "host_state.h"
 #include "variables.h"
@@ -217,6 +218,17 @@ class ScriptRun {
     } else if (command == "print") {
       expect_count(w, 2, 2);
       print(w[1]);
+    } else if (command == "models") {
+      expect_count(w, 2, 2);
+      if (w[1] != "on" && w[1] != "off") throw Refusal{"\"models\" takes on or off"};
+      host_.set_models(w[1] == "on");
+    } else if (command == "render") {
+      if (w.size() != 2 && !(w.size() == 3 && w[2] == "areas"))
+        throw Refusal{"\"render\" takes PATH [areas]"};
+      need_installed(command);
+      std::string error;
+      if (!write_gauge_picture(host_, w[1], &error, {.show_click_areas = w.size() == 3}))
+        throw Refusal{error};
     } else {
       throw Refusal{"unknown command \"" + command + "\""};
     }

@@ -64,6 +64,7 @@ ElementRecord* HostState::root() const {
 
 void HostState::send_key_event(KeyEventId id, uint32_t value) {
   key_events.push_back(KeyEvent{id, value});
+  models.key_event(variables, id, value);
   log("trigger_key_event " + hex(id) + " " + std::to_string(static_cast<int32_t>(value)));
 }
 

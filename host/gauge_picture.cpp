@@ -1,0 +1,79 @@
+#include "gauge_picture.h"
+
+#include <vector>
+
+#include "mouse.h"
+#include "png.h"
+#include "text.h"
+
+namespace panelhost {
+
+namespace {
+
+uint32_t cursor_pixel(int32_t cursor) {
+  switch (cursor) {
+    case CURSOR_UP: return 0x0040E040;
+    case CURSOR_DOWN: return 0x00F09030;
+    case CURSOR_HAND: return 0x0050A0F0;
+    default: return 0x00E0E0E0;
+  }
+}
+
+uint32_t tint(uint32_t under, uint32_t colour) {
+  auto mix = [&](int shift) {
+    uint32_t a = (under >> shift) & 0xFF, b = (colour >> shift) & 0xFF;
+    return ((a * 3 + b) / 4) << shift;
+  };
+  return mix(16) | mix(8) | mix(0);
+}
+
+// Each pixel asks the host's own hit test which area it lies in, so the
+// picture shows exactly what a click would find, nesting included.
+void draw_click_areas(const Host& host, Image& picture) {
+  int width = 0, height = 0;
+  const MouseRect* list = host.mouse_list(&width, &height);
+  if (!list) return;
+  std::vector<int> area(picture.pixels.size(), -1);
+  std::vector<int32_t> cursor(picture.pixels.size(), CURSOR_NONE);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (auto hit = hit_test(list, width, height, x, y)) {
+        area[static_cast<size_t>(y) * picture.width + x] = hit->index;
+        cursor[static_cast<size_t>(y) * picture.width + x] = hit->area->cursor;
+      }
+  auto area_at = [&](int x, int y) {
+    return picture.contains(x, y) ? area[static_cast<size_t>(y) * picture.width + x] : -1;
+  };
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const int here = area_at(x, y);
+      if (here < 0) continue;
+      const uint32_t colour = cursor_pixel(cursor[static_cast<size_t>(y) * picture.width + x]);
+      const bool edge = area_at(x - 1, y) != here || area_at(x + 1, y) != here ||
+                        area_at(x, y - 1) != here || area_at(x, y + 1) != here;
+      picture.at(x, y) = edge ? colour : tint(picture.at(x, y), colour);
+    }
+  }
+}
+
+}  // namespace
+
+Image gauge_picture(const Host& host, const PictureOptions& options) {
+  const ElementTree* tree = host.elements();
+  if (!tree) return {};
+  Image picture = render_tree(*tree, paint_string_text);
+  if (options.show_click_areas) draw_click_areas(host, picture);
+  return picture;
+}
+
+bool write_gauge_picture(const Host& host, const std::string& path, std::string* error,
+                         const PictureOptions& options) {
+  Image picture = gauge_picture(host, options);
+  if (picture.pixels.empty()) {
+    if (error) *error = path + ": no picture: the gauge is not installed";
+    return false;
+  }
+  return write_png(picture, path, error);
+}
+
+}  // namespace panelhost

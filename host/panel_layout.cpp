@@ -1,0 +1,92 @@
+#include "panel_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace panelhost {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool parse_int(const std::string& text, int* out) {
+  std::string t = trimmed(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  long value = std::strtol(t.c_str(), &end, 10);
+  if (*end != '\0' || value < -100000 || value > 100000) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool is_gauge_key(const std::string& key) {
+  if (key.size() <= 5) return false;
+  for (size_t i = 0; i < 5; ++i)
+    if (std::tolower(static_cast<unsigned char>(key[i])) != "gauge"[i]) return false;
+  for (size_t i = 5; i < key.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(key[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_panel_layout(const std::string& text, std::vector<PanelGauge>* gauges,
+                        std::string* error) {
+  std::istringstream in(text);
+  int number = 0;
+  std::vector<PanelGauge> out;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    size_t comment = std::min(line.find("//"), line.find(';'));
+    std::string content = trimmed(line.substr(0, comment));
+    if (content.empty() || content[0] == '[') continue;
+    size_t equals = content.find('=');
+    if (equals == std::string::npos || !is_gauge_key(trimmed(content.substr(0, equals))))
+      continue;
+    auto refuse = [&](const std::string& why) {
+      if (error) *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    std::vector<std::string> fields;
+    std::istringstream values(content.substr(equals + 1));
+    for (std::string field; std::getline(values, field, ',');) fields.push_back(trimmed(field));
+    if (fields.size() < 3 || fields.size() > 5)
+      return refuse("expected MODULE!GAUGE, x, y[, w[, h]]");
+    PanelGauge gauge;
+    size_t bang = fields[0].find('!');
+    if (bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size())
+      return refuse("expected MODULE!GAUGE, not \"" + fields[0] + "\"");
+    gauge.module = fields[0].substr(0, bang);
+    gauge.gauge = fields[0].substr(bang + 1);
+    if (!parse_int(fields[1], &gauge.x) || !parse_int(fields[2], &gauge.y))
+      return refuse("bad position");
+    if (fields.size() >= 4 && (!parse_int(fields[3], &gauge.width) || gauge.width <= 0))
+      return refuse("bad width \"" + fields[3] + "\"");
+    if (fields.size() == 5 && (!parse_int(fields[4], &gauge.height) || gauge.height <= 0))
+      return refuse("bad height \"" + fields[4] + "\"");
+    out.push_back(gauge);
+  }
+  *gauges = std::move(out);
+  return true;
+}
+
+void placed_size(const PanelGauge& gauge, int own_width, int own_height, int* width,
+                 int* height) {
+  if (gauge.width <= 0 || own_width <= 0) {
+    *width = own_width;
+    *height = own_height;
+    return;
+  }
+  *width = gauge.width;
+  *height = gauge.height > 0 ? gauge.height
+                             : (own_height * gauge.width + own_width / 2) / own_width;
+}
+
+}  // namespace panelhost

@@ -1,0 +1,243 @@
+#include "render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "needle.h"
+
+namespace panelhost {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Samples per pixel side when a needle is turned: its edges are blended with
+// what lies under them, as a turned bitmap looks on a real panel.
+constexpr int kNeedleSamples = 4;
+
+bool transparent(const ElementRecord& record) { return record.flags & IMAGE_TRANSPARENT; }
+
+// Draws BITMAP with its corner at (x, y), only inside CLIP.
+void draw_bitmap(Image& canvas, const Bitmap& bitmap, int x, int y, bool skip_black,
+                 const Window& clip) {
+  const int w = bitmap.record.width, h = bitmap.record.height;
+  for (int by = 0; by < h; ++by) {
+    const int cy = y + by;
+    if (cy < clip.y || cy >= clip.y + clip.height || cy < 0 || cy >= canvas.height) continue;
+    for (int bx = 0; bx < w; ++bx) {
+      const int cx = x + bx;
+      if (cx < clip.x || cx >= clip.x + clip.width || cx < 0 || cx >= canvas.width) continue;
+      const uint32_t p = bitmap.pixels[static_cast<size_t>(by) * w + bx];
+      if (skip_black && p == 0) continue;
+      canvas.at(cx, cy) = p;
+    }
+  }
+}
+
+void draw_bitmap(Image& canvas, const Bitmap& bitmap, int x, int y, bool skip_black) {
+  draw_bitmap(canvas, bitmap, x, y, skip_black, Window{x, y, bitmap.record.width,
+                                                        bitmap.record.height});
+}
+
+uint32_t blend(uint32_t under, uint32_t r, uint32_t g, uint32_t b, int samples, int total) {
+  auto mix = [&](int shift, uint32_t sum) {
+    uint32_t below = (under >> shift) & 0xFF;
+    return ((below * (total - samples) + sum + total / 2) / total) << shift;
+  };
+  return mix(16, r) | mix(8, g) | mix(0, b);
+}
+
+// Turns the needle bitmap about its pivot so that the line from the pivot to
+// the reference point runs at ANGLE degrees (clockwise from +x), the pivot
+// landing on the element's position. Pixel centres map onto pixel centres.
+void draw_needle(Image& canvas, const NeedleElement& needle, const Bitmap& bitmap,
+                 double angle) {
+  const double own = std::atan2(double(needle.reference_y - needle.head.offset_y),
+                                double(needle.reference_x - needle.head.offset_x));
+  const double turn = angle * kPi / 180.0 - own;
+  const double c = std::cos(turn), s = std::sin(turn);
+  const double pivot_x = needle.head.x + 0.5, pivot_y = needle.head.y + 0.5;
+  const double origin_x = needle.head.offset_x + 0.5, origin_y = needle.head.offset_y + 0.5;
+  const int w = bitmap.record.width, h = bitmap.record.height;
+  // Only the pixels the turned bitmap can reach.
+  const double reach = std::hypot(double(std::max(needle.head.offset_x, w - needle.head.offset_x)),
+                                  double(std::max(needle.head.offset_y, h - needle.head.offset_y))) + 2;
+  const int x0 = std::max(0, int(std::floor(pivot_x - reach)));
+  const int x1 = std::min(canvas.width - 1, int(std::ceil(pivot_x + reach)));
+  const int y0 = std::max(0, int(std::floor(pivot_y - reach)));
+  const int y1 = std::min(canvas.height - 1, int(std::ceil(pivot_y + reach)));
+  const bool skip_black = transparent(needle.head);
+  constexpr int total = kNeedleSamples * kNeedleSamples;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      uint32_t r = 0, g = 0, b = 0;
+      int samples = 0;
+      for (int sy = 0; sy < kNeedleSamples; ++sy) {
+        for (int sx = 0; sx < kNeedleSamples; ++sx) {
+          const double dx = x + (sx + 0.5) / kNeedleSamples - pivot_x;
+          const double dy = y + (sy + 0.5) / kNeedleSamples - pivot_y;
+          // The inverse turn takes the canvas point back into the bitmap.
+          const double u = c * dx + s * dy + origin_x;
+          const double v = -s * dx + c * dy + origin_y;
+          const int bx = int(std::floor(u)), by = int(std::floor(v));
+          if (bx < 0 || by < 0 || bx >= w || by >= h) continue;
+          const uint32_t p = bitmap.pixels[static_cast<size_t>(by) * w + bx];
+          if (skip_black && p == 0) continue;
+          r += (p >> 16) & 0xFF;
+          g += (p >> 8) & 0xFF;
+          b += p & 0xFF;
+          ++samples;
+        }
+      }
+      if (samples) canvas.at(x, y) = blend(canvas.at(x, y), r, g, b, samples, total);
+    }
+  }
+}
+
+void draw_string(Image& canvas, const ElementState& element, const TextPainter& paint_text) {
+  const auto& string = *reinterpret_cast<const StringElement*>(element.record);
+  if (string.box_width <= 0 || string.box_height <= 0) return;
+  Image box(string.box_width, string.box_height, pixel_from_colour(string.background_colour));
+  const char* buffer = element.text.get();
+  std::string text = buffer ? std::string(buffer, strnlen(buffer, element.text_capacity)) : "";
+  if (paint_text && !text.empty()) paint_text(string, text.c_str(), box);
+  paste_image(canvas, box, string.head.x, string.head.y);
+}
+
+bool hidden(const ElementTree& tree, int index) {
+  for (int i = index; i >= 0; i = tree.elements[i].parent)
+    if (tree.elements[i].record->flags & IMAGE_HIDDEN) return true;
+  return false;
+}
+
+double value_at(const ElementState& element, size_t i) {
+  return i < element.display_values.size() ? element.display_values[i] : 0.0;
+}
+
+}  // namespace
+
+int icon_image_index(double value, int image_count) {
+  if (!(value >= 0.0) || value >= image_count) return -1;  // not-a-number draws nothing too
+  return static_cast<int>(std::floor(value));
+}
+
+int moving_image_shift(double value, double minimum, double maximum, int size) {
+  if (!(maximum > minimum)) return 0;
+  double t = (value - minimum) / (maximum - minimum);
+  if (!(t > 0.0)) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  return static_cast<int>(std::lround(t * (size / 2)));
+}
+
+Window moving_image_window(const MovingImageElement& moving, int bitmap_width,
+                           int bitmap_height) {
+  const bool moves_x = moving.x_maximum > moving.x_minimum;
+  const bool moves_y = moving.y_maximum > moving.y_minimum;
+  return Window{moving.head.x, moving.head.y, moves_x ? bitmap_width / 2 : bitmap_width,
+                moves_y ? bitmap_height / 2 : bitmap_height};
+}
+
+Image render_tree(const ElementTree& tree, const TextPainter& paint_text, uint32_t backdrop) {
+  if (tree.elements.empty()) return {};
+  const ElementState& root = tree.elements[0];
+  if (root.images.empty() || !root.images[0]->loaded) return {};
+  Image canvas(root.images[0]->record.width, root.images[0]->record.height, backdrop);
+
+  for (int index = 0; index < static_cast<int>(tree.elements.size()); ++index) {
+    const ElementState& element = tree.elements[index];
+    if (hidden(tree, index)) continue;
+    const ElementRecord& record = *element.record;
+    auto image = [&](size_t i) -> const Bitmap* {
+      return i < element.images.size() && element.images[i]->loaded ? element.images[i].get()
+                                                                     : nullptr;
+    };
+    switch (record.kind) {
+      case ELEMENT_STATIC_IMAGE:
+        if (const Bitmap* bitmap = image(0))
+          draw_bitmap(canvas, *bitmap, record.x, record.y, transparent(record));
+        break;
+      case ELEMENT_ICON: {
+        const auto& icon = reinterpret_cast<const IconElement&>(record);
+        int which = icon_image_index(value_at(element, 0), icon.image_count < 1 ? 1 : icon.image_count);
+        if (which < 0) break;
+        if (const Bitmap* bitmap = image(static_cast<size_t>(which)))
+          draw_bitmap(canvas, *bitmap, record.x, record.y, transparent(record));
+        break;
+      }
+      case ELEMENT_NEEDLE: {
+        const auto& needle = reinterpret_cast<const NeedleElement&>(record);
+        const Bitmap* bitmap = image(0);
+        if (!bitmap) break;
+        // Before its first update the needle rests where 0 would put it.
+        double angle = element.needle_placed ? element.needle_angle
+                                             : needle_target_angle(needle, 0.0);
+        draw_needle(canvas, needle, *bitmap, angle);
+        break;
+      }
+      case ELEMENT_MOVING_IMAGE: {
+        const auto& moving = reinterpret_cast<const MovingImageElement&>(record);
+        const Bitmap* bitmap = image(0);
+        if (!bitmap) break;
+        const int w = bitmap->record.width, h = bitmap->record.height;
+        const int dx = moving_image_shift(value_at(element, 0), moving.x_minimum,
+                                          moving.x_maximum, w);
+        const int dy = moving_image_shift(value_at(element, 1), moving.y_minimum,
+                                          moving.y_maximum, h);
+        draw_bitmap(canvas, *bitmap, record.x - dx, record.y - dy, transparent(record),
+                    moving_image_window(moving, w, h));
+        break;
+      }
+      case ELEMENT_STRING:
+        draw_string(canvas, element, paint_text);
+        break;
+    }
+  }
+  return canvas;
+}
+
+Image scale_image(const Image& source, int width, int height) {
+  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return {};
+  if (width == source.width && height == source.height) return source;
+  Image out(width, height);
+  // Enough samples per target pixel to touch every source pixel it covers.
+  const int nx = std::clamp((source.width + width - 1) / width, 1, 8) * 2;
+  const int ny = std::clamp((source.height + height - 1) / height, 1, 8) * 2;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t r = 0, g = 0, b = 0;
+      for (int sy = 0; sy < ny; ++sy) {
+        int v = int((y + (sy + 0.5) / ny) * source.height / height);
+        for (int sx = 0; sx < nx; ++sx) {
+          int u = int((x + (sx + 0.5) / nx) * source.width / width);
+          uint32_t p = source.at(std::min(u, source.width - 1), std::min(v, source.height - 1));
+          r += (p >> 16) & 0xFF;
+          g += (p >> 8) & 0xFF;
+          b += p & 0xFF;
+        }
+      }
+      const uint32_t n = static_cast<uint32_t>(nx * ny);
+      out.at(x, y) = (((r + n / 2) / n) << 16) | (((g + n / 2) / n) << 8) | ((b + n / 2) / n);
+    }
+  }
+  return out;
+}
+
+void paste_image(Image& target, const Image& source, int x, int y) {
+  for (int sy = 0; sy < source.height; ++sy)
+    for (int sx = 0; sx < source.width; ++sx)
+      if (target.contains(x + sx, y + sy)) target.at(x + sx, y + sy) = source.at(sx, sy);
+}
+
+void outline_rectangle(Image& target, int x, int y, int width, int height, uint32_t pixel) {
+  if (width <= 0 || height <= 0) return;
+  for (int i = 0; i < width; ++i) {
+    if (target.contains(x + i, y)) target.at(x + i, y) = pixel;
+    if (target.contains(x + i, y + height - 1)) target.at(x + i, y + height - 1) = pixel;
+  }
+  for (int j = 0; j < height; ++j) {
+    if (target.contains(x, y + j)) target.at(x, y + j) = pixel;
+    if (target.contains(x + width - 1, y + j)) target.at(x + width - 1, y + j) = pixel;
+  }
+}
+
+}  // namespace panelhost

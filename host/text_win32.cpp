@@ -1,0 +1,110 @@
+// Text for the renderer, through GDI on a DIB section: real glyphs, as the
+// simulator's panel draws them.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "text.h"
+
+namespace panelhost {
+
+namespace {
+
+constexpr int kLargestEmHeight = 96;
+
+HFONT create_font(const StringElement& string, int em_height) {
+  char face[LF_FACESIZE] = {};
+  std::memcpy(face, string.font_face, std::min(sizeof face, sizeof string.font_face) - 1);
+  return CreateFontA(-em_height, 0, 0, 0, string.font_weight, FALSE, FALSE, FALSE,
+                     static_cast<BYTE>(string.character_set), OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face);
+}
+
+// Does the font at EM_HEIGHT fit: character_count characters inside the box
+// width, a capital no taller than three quarters of the box, so that a line
+// keeps a clear row above and below its digits.
+bool fits(HDC dc, const StringElement& string, int em_height) {
+  HFONT font = create_font(string, em_height);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  const int count = string.character_count > 0 ? string.character_count : 1;
+  std::string sample(static_cast<size_t>(count), '0');
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, sample.c_str(), count, &extent);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return extent.cx <= string.box_width &&
+         4 * (metrics.tmAscent - metrics.tmInternalLeading) <= 3 * string.box_height;
+}
+
+int em_height_for(HDC dc, const StringElement& string) {
+  for (int h = kLargestEmHeight; h > 1; --h)
+    if (fits(dc, string, h)) return h;
+  return 1;
+}
+
+}  // namespace
+
+ChosenFont choose_font(const StringElement& string) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ChosenFont chosen;
+  chosen.em_height = em_height_for(dc, string);
+  HFONT font = create_font(string, chosen.em_height);
+  HGDIOBJ old = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof face, face);
+  chosen.face = face;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return chosen;
+}
+
+void paint_string_text(const StringElement& string, const char* text, Image& box) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = box.width;
+  info.bmiHeader.biHeight = -box.height;  // top-down, like Image
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!surface) {
+    DeleteDC(dc);
+    return;
+  }
+  const size_t bytes = box.pixels.size() * sizeof(uint32_t);
+  std::memcpy(bits, box.pixels.data(), bytes);  // a DIB pixel is 0x00RRGGBB too
+  HGDIOBJ old_bitmap = SelectObject(dc, surface);
+  HFONT font = create_font(string, em_height_for(dc, string));
+  HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, string.text_colour);  // COLORREF is 0x00BBGGRR, as in the record
+  RECT rect{0, 0, box.width, box.height};
+  UINT format = string.text_format & ~DT_NOCLIP;
+  if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) {
+    // GDI centres the whole character cell, descent included, which sets
+    // digits low; a readout looks centred when its capitals are.
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int capital = metrics.tmAscent - metrics.tmInternalLeading;
+    rect.top = (box.height - capital) / 2 - metrics.tmInternalLeading;
+    rect.bottom = rect.top + metrics.tmHeight;
+    format = (format & ~DT_VCENTER) | DT_TOP | DT_NOCLIP;  // the surface itself clips
+  }
+  DrawTextA(dc, text, -1, &rect, format);
+  GdiFlush();
+  std::memcpy(box.pixels.data(), bits, bytes);
+  for (uint32_t& p : box.pixels) p &= 0x00FFFFFF;
+  SelectObject(dc, old_font);
+  DeleteObject(font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(surface);
+  DeleteDC(dc);
+}
+
+}  // namespace panelhost
