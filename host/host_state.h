@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct HostState {
   std::vector<std::string> trace;
   std::vector<KeyEvent> key_events;
   std::vector<std::string> overruns;
+  // Told of every text check, clean or not, before the buffer is repaired:
+  // the validator tells an overrun of the guard from a missing NUL.
+  std::function<void(int element, bool guard_intact, bool terminated)> text_checked;
 
   void log(std::string line) { trace.push_back(std::move(line)); }
   void send_key_event(KeyEventId id, uint32_t value);

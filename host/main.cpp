@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host.h"
+#include "validate.h"
 #include "preview.h"
 
 namespace {
@@ -61,6 +62,10 @@ struct Command {
 const Command kCommands[] = {
     {"run", "run MODULE.gau SCRIPT|-   load the module and run the script (see SCRIPT.md)",
      run_command},
+    {"validate", "validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...   check each module in a process of its own",
+     panelhost::validate::validate_command},
+    {"bench", "bench [--baseline EMPTY.gau] [--updates N] MODULE.gau...   update, click, load and size figures",
+     panelhost::validate::bench_command},
     {"run", "run MODULE.gau SCRIPT|- --frames DIR   the same, writing DIR/frame-NNNNN.png per update",
      run_command},
     {"render", "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]   the gauge's picture after the script",
@@ -87,6 +92,9 @@ int main(int argc, char** argv) {
     print_help(stdout);
     return 0;
   }
+  // validate's per-module child, not a command for people
+  if (args[0] == "validate-module")
+    return panelhost::validate::validate_module_command(Arguments(args.begin() + 1, args.end()));
   for (const Command& c : kCommands)
     if (args[0] == c.name) return c.run(Arguments(args.begin() + 1, args.end()));
   std::fprintf(stderr, "gauge-host: unknown command \"%s\" (try --help)\n", args[0].c_str());

@@ -116,6 +116,7 @@ void HostState::check_text(ElementState& element, int index) {
   for (size_t i = 0; i < kTextGuardSize; ++i)
     if (static_cast<uint8_t>(text[element.text_capacity + i]) != kTextGuardByte) guard_intact = false;
   bool terminated = std::memchr(text, 0, element.text_capacity) != nullptr;
+  if (text_checked) text_checked(index, guard_intact, terminated);
   if (guard_intact && terminated) return;
   std::string report = "overrun: element " + std::to_string(index);
   overruns.push_back(report);

@@ -1,0 +1,193 @@
+// The module validator: each module in a process of its own, stressed the way
+// a plug-in host stresses a plug-in before trusting it: its records checked
+// where they lie, a thousand install-to-kill cycles with the process's
+// resources counted, and a seeded fuzz run with every callback result checked.
+// Also the benchmark, which shares the counting and loading edge.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace panelhost::validate {
+
+// ------------------------------------------------------------- the report
+
+// A check passes or fails once per module; a check may see many faults, and
+// the first one (with its step, where there is one) is what the line shows.
+class Report {
+ public:
+  using Sink = std::function<void(const std::string&)>;
+  explicit Report(Sink sink) : sink_(std::move(sink)) {}
+
+  void begin(const std::string& phase);  // so a crash can be placed
+  void expect(const std::string& check, bool ok, const std::function<std::string()>& detail);
+  void fault(const std::string& check, const std::string& detail);
+  void warn(const std::string& check, const std::string& detail);
+  void note(const std::string& text);
+  // Emits one pass or fail line for each of CHECKS.
+  void close_checks(const std::vector<std::string>& checks);
+  bool failed(const std::string& check) const;
+  bool any_failed() const { return any_failed_; }
+
+ private:
+  struct Tally {
+    int faults = 0;
+    std::string first;
+  };
+  Sink sink_;
+  std::map<std::string, Tally> tallies_;
+  bool any_failed_ = false;
+};
+
+// ---------------------------------------------------------- what is known
+
+// What the validator knows of one shipped gauge beyond its records: the host
+// services it calls besides the standard element and mouse services, the
+// tokens it binds or looks up itself, the key events it sends itself and
+// their value range, and the results its callbacks must stay in.
+struct ResultRule {
+  enum Kind {
+    TEXT_LENGTH,       // the string's text always has exactly `length` characters
+    VALUE_RANGE,       // display value `value` lies in [low, high]
+    SOURCE_MINUS_ONE,  // display value = the element's source number minus 1
+    HIDDEN_BELOW,      // hide bit set exactly when `token`'s number is not >= low
+  };
+  Kind kind;
+  int element;  // tree order, root = 0
+  int value = 0;
+  double low = 0.0, high = 0.0;
+  int length = 0;
+  uint32_t token = 0;
+};
+
+struct KeyEventRule {
+  KeyEventId id;
+  int32_t lowest, highest;  // the value it is sent with
+};
+
+struct ModuleKnowledge {
+  const char* gauge_name;
+  std::vector<std::string> services;
+  std::vector<VariableToken> tokens;
+  std::vector<KeyEventRule> key_events;
+  std::vector<ResultRule> results;
+  // Named variables: a partner value the module reads may be anything, one
+  // it writes must stay in {0, 1}.
+  std::vector<std::string> names_written;
+};
+
+// Null for a gauge the validator has no table for: only the generic rules
+// apply to it.
+const ModuleKnowledge* knowledge_of(const char* gauge_name);
+extern const std::vector<std::string> kStandardServices;
+
+// --------------------------------------------------------------- the checks
+
+struct ModuleImage {
+  const uint8_t* begin = nullptr;
+  const uint8_t* end = nullptr;
+  bool contains(const void* p, size_t bytes = 1) const;
+};
+
+// The records as they lie after load, before anything runs: exports,
+// pointers, terminated lists, header references, strings, needle tables.
+// False when the records are not safe to hand to the module's own install.
+bool check_records(const LinkageRecord* linkage, const ImportTableRecord* imports,
+                   const ModuleImage& image, const std::vector<std::string>& exports,
+                   Report& report);
+
+// What one install tells about the gauge: its mouse list (which only the
+// install hands over) and the sizes the host loaded.
+struct InstalledFacts {
+  const MouseRect* mouse_list = nullptr;
+  int width = 0, height = 0;  // the background's size; 0 when it has no bitmap
+  struct Box {
+    int element, x, y, width, height;
+  };
+  std::vector<Box> element_boxes;
+};
+InstalledFacts installed_facts(Host& host);
+
+// The mouse list's balance and its children; boxes past the gauge's edge,
+// of elements and of areas, are warnings.
+void check_mouse_list(const InstalledFacts& facts, const ModuleImage& image, Report& report);
+
+struct RunOptions {
+  uint64_t seed = 1;
+  int steps = 2000;
+  int cycles = 1000;
+};
+
+// Lifecycle and fuzzing on a loaded module; path for the reload.
+void check_lifecycle(Host& host, const std::string& path, const RunOptions& options,
+                     Report& report);
+void check_fuzz(Host& host, const RunOptions& options, Report& report);
+
+// Every mouse child with its box in gauge coordinates, in list order. Bounded
+// by the image: a list without its end stops at the image's end.
+struct PlacedArea {
+  int index;
+  const MouseRect* area;
+  int x, y, width, height;
+};
+std::vector<PlacedArea> placed_areas(const MouseRect* list, const ModuleImage& image);
+
+// The gauge's size as the host holds it after install, 0 x 0 before.
+void gauge_size(const Host& host, int* width, int* height);
+
+// Records as they stand, host fields masked, for comparing before and after.
+std::vector<uint8_t> record_snapshot(const GaugeHeader* header, const MouseRect* mouse_list,
+                                     const ModuleImage& image);
+
+// ------------------------------------------------ the platform edge (Win32)
+
+namespace platform {
+
+// Resources the process holds, as far as the platform lets us count them.
+struct Counters {
+  int64_t heap_bytes = -1;  // busy bytes over every process heap
+  int64_t handles = -1;     // kernel handles of this process
+  int64_t gdi_objects = -1;
+};
+Counters count_resources();
+
+// The fake sound device: DirectSoundCreate of the module's import table is
+// pointed at it, so the jet starter opens a device whose references are
+// counted and which plays nothing.
+bool redirect_sound_device(void* module);
+int64_t sound_references();        // live references over every fake object
+int64_t sound_objects_created();
+
+std::vector<std::string> export_names(void* module);
+std::vector<std::string> import_names(const std::string& path);
+// Bytes of the file, and of its bitmap and RCDATA resources.
+bool file_sizes(const std::string& path, int64_t* file_bytes, int64_t* resource_bytes);
+
+// Unhandled exceptions end the process with a line naming the exception and
+// where it happened, instead of a debugger.
+void report_crashes(const std::function<void(const std::string&)>& sink);
+
+// Runs this program again with ARGS; every line of its output goes to SINK.
+// Returns the exit code, or sets *crashed.
+int run_self(const std::vector<std::string>& args,
+             const std::function<void(const std::string&)>& sink);
+
+double now_seconds();
+std::string self_path();
+// The run's conditions for the benchmark's heading: Wine's version, the CPU.
+std::string conditions();
+
+}  // namespace platform
+
+// ---------------------------------------------------------------- commands
+
+int validate_command(const std::vector<std::string>& args);
+int validate_module_command(const std::vector<std::string>& args);
+int bench_command(const std::vector<std::string>& args);
+
+}  // namespace panelhost::validate

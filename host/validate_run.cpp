@@ -1,0 +1,612 @@
+// Lifecycle and fuzzing: the module's own routines driven through the host,
+// with the process's resources counted and every result held to the rules.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "host_state.h"
+#include "platform.h"
+#include "validate.h"
+#include "variables.h"
+
+namespace panelhost::validate {
+
+// Where the run stands, for the crash line: a crash cannot ask.
+char g_position[128] = "loading";
+
+namespace {
+
+constexpr int kWarmUpCycles = 10;
+// A leak of one unit per install over the thousand cycles stands out far
+// above these; below them lies the host's own churn.
+constexpr int64_t kHeapSlackBytes = 512;
+constexpr int64_t kHandleSlack = 2;
+constexpr int64_t kGdiSlack = 2;
+
+void set_position(const char* phase, int step) {
+  std::snprintf(g_position, sizeof g_position, "%s, step %d", phase, step);
+}
+
+ModuleImage image_of(Host& host) {
+  const void *begin, *end;
+  panelhost::platform::module_range(host.module(), &begin, &end);
+  return {static_cast<const uint8_t*>(begin), static_cast<const uint8_t*>(end)};
+}
+
+const MouseRect* installed_mouse_list(Host& host) {
+  auto& lists = active_state()->mouse_lists;
+  auto found = lists.find(host.header());
+  return found == lists.end() ? nullptr : found->second.list;
+}
+
+std::string first_word(const std::string& line) { return line.substr(0, line.find(' ')); }
+std::string second_word(const std::string& line) {
+  size_t a = line.find(' ');
+  if (a == std::string::npos) return "";
+  size_t b = line.find(' ', a + 1);
+  return line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+}
+
+bool is_service(const std::string& word) {
+  static const std::set<std::string> services = {
+      "element_list_query",   "element_list_install",   "element_list_initialize",
+      "element_list_update",  "element_list_generate",  "element_list_plot",
+      "element_list_kill",    "mouse_list_install",     "mouse_list_register",
+      "mouse_list_unregister", "trigger_key_event",     "register_var_by_name",
+      "initialize_var",       "initialize_var_by_name", "lookup_var",
+      "unregister_var_by_name"};
+  return services.count(word) > 0;
+}
+
+// The names a module registers and those it binds, from what it asked for.
+struct Names {
+  std::set<std::string> registered, bound;
+  void learn(const std::vector<std::string>& trace) {
+    for (const std::string& line : trace) {
+      std::string word = first_word(line);
+      if (word == "register_var_by_name") registered.insert(second_word(line));
+      if (word == "initialize_var_by_name") bound.insert(second_word(line));
+    }
+  }
+};
+
+// Deterministic on every platform: the run is replayed from the seed alone.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint32_t below(uint32_t n) { return n ? static_cast<uint32_t>(next() % n) : 0; }
+  int between(int low, int high) { return low + static_cast<int>(below(uint32_t(high - low + 1))); }
+  bool chance(int percent) { return below(100) < uint32_t(percent); }
+
+  // The values that break arithmetic: not-a-number, infinities, denormals,
+  // huge, negative zero, and plain values around the usual ranges.
+  double number() {
+    switch (below(12)) {
+      case 0: return std::numeric_limits<double>::quiet_NaN();
+      case 1: return std::numeric_limits<double>::infinity();
+      case 2: return -std::numeric_limits<double>::infinity();
+      case 3: return std::numeric_limits<double>::denorm_min() * double(below(1000) + 1);
+      case 4: return (chance(50) ? 1 : -1) * 1e300 * double(below(1000) + 1);
+      case 5: return -0.0;
+      case 6: {
+        uint64_t bits = next();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+      }
+      case 7: return double(between(-20000, 20000));
+      case 8: return double(between(-20000, 20000)) + double(below(1000)) / 1000.0;
+      case 9: return double(below(3));
+      default: return (double(below(2000001)) - 1000000.0) / double(below(100) + 1);
+    }
+  }
+  // Radio words: any 32 bits, or a well-formed BCD value with bits above.
+  uint32_t word() {
+    switch (below(5)) {
+      case 0: return static_cast<uint32_t>(next());
+      case 1: return below(0x10000);
+      case 2: return 0xFFFFFFFFu >> below(32);
+      case 3: return 0;
+      default: {
+        uint32_t bcd = 0;
+        for (int i = 0; i < 4; ++i) bcd = (bcd << 4) | below(10);
+        return bcd;
+      }
+    }
+  }
+
+ private:
+  uint64_t state_;
+};
+
+uint64_t mix(uint64_t hash, const void* data, size_t n) {
+  auto* b = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) hash = (hash ^ b[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+void one_cycle(Host& host, double* tick) {
+  host.install();
+  host.initialize();
+  for (int i = 0; i < 3; ++i) {
+    host.set_tick(*tick += 1);
+    host.update();
+  }
+  host.generate(1);
+  host.draw();
+  host.kill();
+}
+
+std::string counters_text(const platform::Counters& c) {
+  return "heap " + std::to_string(c.heap_bytes) + " bytes, " + std::to_string(c.handles) +
+         " handles, " + std::to_string(c.gdi_objects) + " GDI objects";
+}
+
+// What a gauge's Parts promise to keep across a kill, probed per gauge. Each
+// probe runs between two cycles and leaves the gauge killed.
+struct SurvivalProbe {
+  const char* gauge_name;
+  void (*probe)(Host& host, const std::vector<PlacedArea>& areas, Report& report);
+};
+
+const PlacedArea* area_with_cursor(const std::vector<PlacedArea>& areas, int32_t cursor) {
+  for (const PlacedArea& a : areas)
+    if (a.area->cursor == cursor) return &a;
+  return areas.empty() ? nullptr : &areas.front();
+}
+
+// The zero adjustment lasts until the next install, which resets it.
+void vsi_offset_probe(Host& host, const std::vector<PlacedArea>& areas, Report& report) {
+  const PlacedArea* up = area_with_cursor(areas, CURSOR_UP);
+  if (!up) return report.fault("kill-survival", "the VSI has no zero-adjust area");
+  host.set_number(0x41, 0.0);
+  host.set_number(0x14F, 1.0);
+  host.install();
+  host.initialize();
+  host.update();
+  double level = host.display_values(1).at(0);
+  for (int i = 0; i < 5; ++i) host.click(up->x + up->width / 2, up->y + up->height / 2);
+  host.update();
+  double adjusted = host.display_values(1).at(0);
+  host.kill();
+  host.install();
+  host.initialize();
+  host.update();
+  double reinstalled = host.display_values(1).at(0);
+  host.kill();
+  report.expect("kill-survival", adjusted != level, [&] {
+    return "five zero-adjust clicks left the needle at " + format_number(adjusted);
+  });
+  report.expect("kill-survival", reinstalled == level, [&] {
+    return "the needle reads " + format_number(reinstalled) + " after a new install, not " +
+           format_number(level) + ": the zero adjustment outlived the install";
+  });
+}
+
+// The lever and the spring-back deadline outlive a kill and a new install.
+void starter_lever_probe(Host& host, const std::vector<PlacedArea>& areas, Report& report) {
+  if (areas.empty()) return report.fault("kill-survival", "the starter has no switch area");
+  const PlacedArea& sw = areas.front();
+  double tick = 50000;
+  host.set_tick(tick);
+  host.install();
+  host.initialize();
+  host.update();
+  host.click(sw.x + sw.width / 2, sw.y + sw.height / 2);
+  host.update();
+  bool pressed = !(host.flags(1) & IMAGE_HIDDEN);
+  host.kill();
+  host.install();
+  host.initialize();
+  bool still_pressed = !(host.flags(1) & IMAGE_HIDDEN);
+  for (int i = 1; i <= 9; ++i) {
+    host.set_tick(tick + i);
+    host.update();
+  }
+  bool back = host.flags(1) & IMAGE_HIDDEN;
+  host.kill();
+  report.expect("kill-survival", pressed, [] { return std::string("a click did not press the lever"); });
+  report.expect("kill-survival", still_pressed,
+                [] { return std::string("the pressed lever was reset by kill and install"); });
+  report.expect("kill-survival", back, [] {
+    return std::string("the lever did not spring back 9 ticks after the click across a kill");
+  });
+}
+
+const SurvivalProbe kSurvivalProbes[] = {
+    {"Pel.VSI", vsi_offset_probe},
+    {"Orv Jet Engine 2 Starter", starter_lever_probe},
+};
+
+}  // namespace
+
+// ------------------------------------------------------------- lifecycle
+
+void check_lifecycle(Host& host, const std::string& path, const RunOptions& options,
+                     Report& report) {
+  report.begin("lifecycle");
+  ModuleImage image = image_of(host);
+  double tick = 1000;
+  Names names;
+
+  // The first cycle tells which names the module registers and binds; a
+  // partner is then present for every name it binds.
+  set_position("lifecycle", 0);
+  one_cycle(host, &tick);
+  names.learn(host.take_trace());
+  for (const std::string& name : names.bound) host.register_named(name, 0);
+  host.install();
+  const MouseRect* mouse_list = installed_mouse_list(host);
+  host.kill();
+  const std::vector<uint8_t> records = record_snapshot(host.header(), mouse_list, image);
+  auto areas = placed_areas(mouse_list, image);
+
+  auto after_kill = [&](int cycle) {
+    int64_t references = platform::sound_references();
+    report.expect("com", references == 0, [&] {
+      return "cycle " + std::to_string(cycle) + ": " + std::to_string(references) +
+             " sound device references still held after kill";
+    });
+    for (const std::string& name : names.registered)
+      report.expect("named-balance", !host.named(name).has_value(), [&] {
+        return "cycle " + std::to_string(cycle) + ": \"" + name + "\" is still registered after kill";
+      });
+    std::vector<std::string> trace = host.take_trace();
+    int registers = 0, unregisters = 0;
+    for (const std::string& line : trace) {
+      std::string word = first_word(line);
+      registers += word == "register_var_by_name";
+      unregisters += word == "unregister_var_by_name";
+    }
+    report.expect("named-balance", registers == unregisters, [&] {
+      return "cycle " + std::to_string(cycle) + ": " + std::to_string(registers) +
+             " names registered, " + std::to_string(unregisters) + " unregistered";
+    });
+    host.take_key_events();
+  };
+
+  platform::Counters warm{}, settled{}, reloaded{};
+  for (int cycle = 1; cycle <= options.cycles; ++cycle) {
+    set_position("lifecycle cycle", cycle);
+    one_cycle(host, &tick);
+    after_kill(cycle);
+    if (cycle == kWarmUpCycles) warm = platform::count_resources();
+  }
+  settled = platform::count_resources();
+  report.expect("kill-survival", record_snapshot(host.header(), mouse_list, image) == records,
+                [] { return std::string("records changed beyond the hide bit over the cycles"); });
+
+  for (const SurvivalProbe& p : kSurvivalProbes)
+    if (host.header()->name && std::strcmp(p.gauge_name, host.header()->name) == 0) {
+      set_position("kill-survival probe", 0);
+      p.probe(host, areas, report);
+      after_kill(options.cycles + 1);
+    }
+
+  // Unload and load again: whatever the module took must have been given back.
+  set_position("reload", 0);
+  host.unload();
+  std::string error;
+  if (!host.load(path, &error)) {
+    report.fault("reload", error);
+  } else {
+    platform::redirect_sound_device(host.module());
+    for (int cycle = 0; cycle < kWarmUpCycles; ++cycle) {
+      one_cycle(host, &tick);
+      after_kill(options.cycles + 2 + cycle);
+    }
+    reloaded = platform::count_resources();
+    image = image_of(host);
+    const MouseRect* list_again = nullptr;
+    host.install();
+    list_again = installed_mouse_list(host);
+    host.kill();
+    host.take_trace();
+    report.expect("reload", list_again && record_snapshot(host.header(), list_again, image) == records,
+                  [] { return std::string("the reloaded module's records differ from the first load's"); });
+  }
+
+  auto growth = [&](const char* check, int64_t platform::Counters::*field, int64_t slack,
+                    const char* unit) {
+    int64_t base = warm.*field;
+    if (base < 0) {
+      report.note(std::string(check) + " not counted on this platform");
+      return;
+    }
+    for (auto [when, later] : {std::pair<const char*, const platform::Counters*>{"over the cycles", &settled},
+                              {"after unload and load", &reloaded}}) {
+      if (later->*field < 0) continue;
+      int64_t grown = later->*field - base;
+      report.expect(check, grown <= slack, [&] {
+        return "grew by " + std::to_string(grown) + " " + unit + " " + when + " (" +
+               std::to_string(options.cycles - kWarmUpCycles) + " cycles after warm-up)";
+      });
+    }
+  };
+  growth("heap", &platform::Counters::heap_bytes, kHeapSlackBytes, "bytes");
+  growth("handles", &platform::Counters::handles, kHandleSlack, "handles");
+  growth("gdi", &platform::Counters::gdi_objects, kGdiSlack, "objects");
+  if (platform::sound_objects_created())
+    report.note("the fake sound device made " + std::to_string(platform::sound_objects_created()) +
+                " objects");
+  report.note("lifecycle counters: warm " + counters_text(warm) + "; settled " +
+              counters_text(settled) + "; reloaded " + counters_text(reloaded));
+  report.close_checks({"heap", "handles", "gdi", "com", "named-balance", "kill-survival", "reload"});
+}
+
+// ----------------------------------------------------------------- fuzzing
+
+void check_fuzz(Host& host, const RunOptions& options, Report& report) {
+  report.begin("fuzz");
+  set_position("fuzz", 0);
+  Random random(options.seed);
+  ModuleImage image = image_of(host);
+  const ModuleKnowledge* known = knowledge_of(host.header()->name);
+  const ModuleKnowledge none{};
+  const ModuleKnowledge& rules = known ? *known : none;
+  HostState* state = active_state();
+  int step = 0;
+  auto at = [&] { return "step " + std::to_string(step) + ": "; };
+
+  // Every text check the host makes, as it makes it.
+  std::set<int> dirty_texts;
+  state->text_checked = [&](int element, bool guard_intact, bool terminated) {
+    if (!guard_intact) {
+      report.fault("text-guard", at() + "element " + std::to_string(element) +
+                                     " wrote past its buffer into the guard bytes");
+      dirty_texts.insert(element);
+    } else if (!terminated) {
+      report.fault("text-terminated", at() + "element " + std::to_string(element) +
+                                          " left no NUL within its character count");
+      dirty_texts.insert(element);
+    }
+  };
+
+  // The tokens it reads: its records' and its own module-level variables'.
+  std::set<VariableToken> tokens(rules.tokens.begin(), rules.tokens.end());
+  host.install();
+  const MouseRect* mouse_list = installed_mouse_list(host);
+  for (auto [record, parent] : element_records(host.header()->element_list[0])) {
+    auto add = [&](const ModuleVariable& v) {
+      if (v.token) tokens.insert(v.token);
+    };
+    switch (record->kind) {
+      case ELEMENT_ICON: add(reinterpret_cast<IconElement*>(record)->source); break;
+      case ELEMENT_NEEDLE: add(reinterpret_cast<NeedleElement*>(record)->source); break;
+      case ELEMENT_MOVING_IMAGE:
+        add(reinterpret_cast<MovingImageElement*>(record)->x_source);
+        add(reinterpret_cast<MovingImageElement*>(record)->y_source);
+        break;
+      case ELEMENT_STRING:
+        for (auto& v : reinterpret_cast<StringElement*>(record)->sources) add(v);
+        break;
+      default: break;
+    }
+  }
+  host.initialize();
+  host.update();
+  Names names;
+  std::vector<std::string> first_trace = host.take_trace();
+  names.learn(first_trace);
+  for (const std::string& line : first_trace)
+    if (first_word(line) == "lookup_var" || first_word(line) == "initialize_var")
+      tokens.insert(static_cast<VariableToken>(std::strtoul(second_word(line).c_str(), nullptr, 16)));
+  std::vector<VariableToken> token_list(tokens.begin(), tokens.end());
+  std::set<std::string> written(rules.names_written.begin(), rules.names_written.end());
+  std::vector<std::string> fuzzed_names;
+  for (const std::string& n : names.registered) fuzzed_names.push_back(n);
+  for (const std::string& n : names.bound)
+    if (!written.count(n)) fuzzed_names.push_back(n);
+  for (const std::string& n : names.bound) host.register_named(n, 0);
+  host.kill();
+  host.install();
+  host.initialize();
+  host.take_trace();
+  host.take_key_events();
+
+  std::set<std::string> allowed(kStandardServices.begin(), kStandardServices.end());
+  allowed.insert(rules.services.begin(), rules.services.end());
+  std::set<VariableToken> allowed_tokens(rules.tokens.begin(), rules.tokens.end());
+  auto areas = placed_areas(mouse_list, image);
+  int width = 0, height = 0;
+  gauge_size(host, &width, &height);
+  std::vector<uint32_t> load_flags;
+  for (auto [record, parent] : element_records(host.header()->element_list[0]))
+    load_flags.push_back(record->flags & ~IMAGE_HIDDEN);
+
+  uint64_t digest = 0xCBF29CE484222325ull;
+  double tick = 1000;
+  host.set_tick(tick);
+
+  for (step = 1; step <= options.steps; ++step) {
+    set_position("fuzz", step);
+    dirty_texts.clear();
+    int actions = 1 + int(random.below(3));
+    for (int a = 0; a < actions; ++a) {
+      uint32_t roll = random.below(100);
+      if (roll < 45 && !token_list.empty()) {
+        VariableToken token = token_list[random.below(uint32_t(token_list.size()))];
+        if (is_word_token(token))
+          host.set_word(token, random.word());
+        else
+          host.set_number(token, random.number());
+      } else if (roll < 55 && !fuzzed_names.empty()) {
+        const std::string& name = fuzzed_names[random.below(uint32_t(fuzzed_names.size()))];
+        uint32_t values[] = {0, 1, 2, static_cast<uint32_t>(random.next())};
+        host.set_named(name, values[random.below(4)]);
+      } else if (roll < 75) {
+        int x, y;
+        uint32_t where = random.below(10);
+        if (where < 5 && !areas.empty()) {
+          const PlacedArea& area = areas[random.below(uint32_t(areas.size()))];
+          x = area.x + random.between(0, std::max(0, area.width - 1));
+          y = area.y + random.between(0, std::max(0, area.height - 1));
+        } else if (where < 8) {
+          x = random.between(0, std::max(0, width - 1));
+          y = random.between(0, std::max(0, height - 1));
+        } else {
+          x = random.chance(50) ? random.between(-50, -1) : width + random.between(0, 50);
+          y = random.between(-50, height + 50);
+        }
+        host.click(x, y, random.chance(20) ? random.between(1, 3) : 0);
+      } else if (roll < 90) {
+        uint32_t kind = random.below(10);
+        if (kind < 6)
+          tick += 1;
+        else if (kind < 8)
+          tick += random.between(2, 200);
+        else if (kind < 9)
+          tick -= random.between(1, 100);
+        else
+          tick += random.chance(50) ? 1e9 : -1e9;
+        host.set_tick(tick);
+      } else if (roll < 95) {
+        host.generate(static_cast<uint32_t>(random.next()));
+        host.draw();
+      } else if (roll < 97) {
+        host.kill();
+        host.install();
+        host.initialize();
+      } else {
+        host.query();
+      }
+    }
+    host.update();
+
+    // ------------------------------------------------ the step's checks
+    std::vector<std::string> trace = host.take_trace();
+    std::string previous;
+    for (const std::string& line : trace) {
+      digest = mix(digest, line.data(), line.size());
+      std::string word = first_word(line);
+      if (is_service(word)) {
+        // A key event right after the click of a key-event area is the
+        // host's own doing.
+        bool host_sent = false;
+        if (word == "trigger_key_event" &&
+            (first_word(previous) == "click" || first_word(previous) == "repeat")) {
+          int index = std::atoi(previous.substr(previous.rfind(' ') + 1).c_str());
+          host_sent = mouse_list && !mouse_list[index].callback;
+        }
+        if (!host_sent)
+          report.expect("services", allowed.count(word) > 0,
+                        [&] { return at() + "called " + word + ", which this gauge never calls"; });
+        if (known && (word == "lookup_var" || word == "initialize_var")) {
+          auto token = static_cast<VariableToken>(std::strtoul(second_word(line).c_str(), nullptr, 16));
+          report.expect("services", allowed_tokens.count(token) > 0, [&] {
+            return at() + word + " on token " + hex(token) + ", not one this gauge reads";
+          });
+        }
+        if (word == "trigger_key_event" && !host_sent) {
+          std::istringstream in(line);
+          std::string w, id_text;
+          long long value = 0;
+          in >> w >> id_text >> value;
+          auto id = static_cast<KeyEventId>(std::strtoul(id_text.c_str(), nullptr, 16));
+          bool ok = false;
+          for (const KeyEventRule& k : rules.key_events)
+            ok = ok || (k.id == id && value >= k.lowest && value <= k.highest);
+          report.expect("results", ok, [&] {
+            return at() + "sent key event " + id_text + " with value " + std::to_string(value) +
+                   ", outside what this gauge sends";
+          });
+        }
+      }
+      previous = line;
+    }
+    host.take_key_events();
+
+    const ElementTree* tree = host.elements();
+    auto records = element_records(host.header()->element_list[0]);
+    for (size_t i = 0; i < records.size() && i < load_flags.size(); ++i) {
+      uint32_t flags = records[i].first->flags;
+      digest = mix(digest, &flags, sizeof flags);
+      report.expect("results", (flags & ~IMAGE_HIDDEN) == load_flags[i], [&] {
+        return at() + "element " + std::to_string(i) + " flags " + hex(flags) +
+               ": a bit other than the hide bit changed from " + hex(load_flags[i]);
+      });
+    }
+    if (tree) {
+      for (const ElementState& e : tree->elements) {
+        digest = mix(digest, e.display_values.data(), e.display_values.size() * sizeof(double));
+        if (e.text) digest = mix(digest, e.text.get(), e.text_capacity);
+      }
+    }
+    for (const ResultRule& rule : rules.results) {
+      if (!tree || rule.element >= int(tree->elements.size())) continue;
+      const ElementState& e = tree->elements[rule.element];
+      auto value = [&](int n) {
+        return n < int(e.display_values.size()) ? e.display_values[n]
+                                                 : std::numeric_limits<double>::quiet_NaN();
+      };
+      switch (rule.kind) {
+        case ResultRule::TEXT_LENGTH: {
+          if (dirty_texts.count(rule.element) || !e.text) break;
+          size_t length = strnlen(e.text.get(), e.text_capacity);
+          report.expect("results", int(length) == rule.length, [&] {
+            return at() + "element " + std::to_string(rule.element) + " text \"" +
+                   std::string(e.text.get(), length) + "\" has " + std::to_string(length) +
+                   " characters, not " + std::to_string(rule.length);
+          });
+          break;
+        }
+        case ResultRule::VALUE_RANGE: {
+          double v = value(rule.value);
+          report.expect("results", v >= rule.low && v <= rule.high, [&] {
+            return at() + "element " + std::to_string(rule.element) + " value " +
+                   std::to_string(rule.value) + " is " + format_number(v) + ", outside " +
+                   format_number(rule.low) + " to " + format_number(rule.high);
+          });
+          break;
+        }
+        case ResultRule::SOURCE_MINUS_ONE: {
+          auto* icon = reinterpret_cast<const IconElement*>(e.record);
+          double expected = variable_number(icon->source) - 1.0;
+          double v = value(0);
+          report.expect("results", v == expected || (std::isnan(v) && std::isnan(expected)), [&] {
+            return at() + "element " + std::to_string(rule.element) + " value " + format_number(v) +
+                   ", not its source minus 1 (" + format_number(expected) + ")";
+          });
+          break;
+        }
+        case ResultRule::HIDDEN_BELOW: {
+          double source = host.number(rule.token);
+          bool hidden = e.record->flags & IMAGE_HIDDEN;
+          report.expect("results", hidden == !(source >= rule.low), [&] {
+            return at() + "element " + std::to_string(rule.element) +
+                   (hidden ? " hidden" : " shown") + " with token " + hex(rule.token) + " at " +
+                   format_number(source);
+          });
+          break;
+        }
+      }
+    }
+    for (const std::string& name : written) {
+      auto v = host.named(name);
+      report.expect("results", !v || *v <= 1, [&] {
+        return at() + "\"" + name + "\" holds " + std::to_string(*v) + ", not 0 or 1";
+      });
+    }
+  }
+  host.kill();
+  host.take_trace();
+  state->text_checked = nullptr;
+  step = 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "fuzz digest %016llx after %d steps",
+                static_cast<unsigned long long>(digest), options.steps);
+  report.note(text);
+  report.close_checks({"crash", "text-guard", "text-terminated", "services", "results"});
+}
+
+}  // namespace panelhost::validate
