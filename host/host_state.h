@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
