@@ -13,12 +13,26 @@ namespace {
 
 constexpr int kLargestEmHeight = 96;
 
+// Pitch and family of the faces the gauges name. A system that lacks the
+// face picks a stand-in by them: Wine gives Liberation Mono, metric for
+// metric Courier New, only to a request for a fixed-pitch modern face.
+struct KnownFace {
+  const char* name;
+  BYTE pitch_and_family;
+};
+const KnownFace kKnownFaces[] = {
+    {"Courier New", FIXED_PITCH | FF_MODERN},
+};
+
 HFONT create_font(const StringElement& string, int em_height) {
   char face[LF_FACESIZE] = {};
   std::memcpy(face, string.font_face, std::min(sizeof face, sizeof string.font_face) - 1);
+  BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
+  for (const KnownFace& known : kKnownFaces)
+    if (lstrcmpiA(face, known.name) == 0) pitch_and_family = known.pitch_and_family;
   return CreateFontA(-em_height, 0, 0, 0, string.font_weight, FALSE, FALSE, FALSE,
                      static_cast<BYTE>(string.character_set), OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face);
+                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, pitch_and_family, face);
 }
 
 // Does the font at EM_HEIGHT fit: character_count characters inside the box
