@@ -26,5 +26,8 @@ prepare_and_build() {
   cp -f "$BUILD"/dist/*.gau "$ROOT/dist/" 2>/dev/null || true
   if [ -f "$BUILD/host/gauge-host.exe" ]; then
     cp -f "$BUILD/host/gauge-host.exe" "$ROOT/dist/"
+    # Pictures of every module and of the panel: a few seconds.
+    (cd "$ROOT" && wine dist/gauge-host.exe preview >/dev/null 2>&1) ||
+      echo "build: the preview pictures failed; see: wine dist/gauge-host.exe preview" >&2
   fi
 }
