@@ -273,6 +273,9 @@ void check_lifecycle(Host& host, const std::string& path, const RunOptions& opti
              " names registered, " + std::to_string(unregisters) + " unregistered";
     });
     host.take_key_events();
+    // The host's own reports of a module's overruns are the fuzzing's to
+    // judge; kept here they would count as the module's heap.
+    std::vector<std::string>().swap(active_state()->overruns);
   };
 
   platform::Counters warm{}, settled{}, reloaded{};
@@ -356,7 +359,7 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
   const ModuleKnowledge& rules = known ? *known : none;
   HostState* state = active_state();
   int step = 0;
-  auto at = [&] { return "step " + std::to_string(step) + ": "; };
+  auto at = [&] { return step ? "step " + std::to_string(step) + ": " : std::string("at the first update: "); };
 
   // Every text check the host makes, as it makes it.
   std::set<int> dirty_texts;

@@ -1,0 +1,53 @@
+# The validator's own tests, included from host/CMakeLists.txt: a small gauge
+# built clean and once per fault, each fault caught by its own check and by
+# no other; a seeded run repeated byte for byte; the seven shipped modules.
+set(VALIDATE_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/tests/validate_modules)
+
+# name -> the one fault built in (none for the clean one)
+set(validate_variants
+  "clean:"
+  "header_offset:BROKEN_HEADER_OFFSET"
+  "text_overrun:BROKEN_TEXT_OVERRUN"
+  "no_end_of_list:BROKEN_NO_END_OF_LIST"
+  "crash:BROKEN_CRASH"
+  "handle_leak:BROKEN_HANDLE_LEAK")
+set(validate_variant_targets)
+foreach(variant ${validate_variants})
+  string(REPLACE ":" ";" parts "${variant}")
+  list(GET parts 0 name)
+  list(LENGTH parts n)
+  set(target validate_variant_${name})
+  add_gauge_module(${target} OUTPUT ${name} SOURCES tests/validate_broken_gauge.cpp)
+  if(n GREATER 1)
+    list(GET parts 1 fault)
+    if(fault)
+      target_compile_definitions(${target} PRIVATE ${fault})
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR} LIBRARY_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR})
+  get_property(shipped GLOBAL PROPERTY GAUGE_MODULES)
+  list(REMOVE_ITEM shipped ${target})
+  set_property(GLOBAL PROPERTY GAUGE_MODULES ${shipped})
+  list(APPEND validate_variant_targets ${target})
+endforeach()
+add_custom_target(validate_test_modules ALL DEPENDS ${validate_variant_targets})
+
+set(VALIDATE_TEST_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/validate_test.sh)
+add_test(NAME validate_catches_each_fault
+  COMMAND sh ${VALIDATE_TEST_SCRIPT} faults ${WINE_RUN} $<TARGET_FILE:gauge-host> ${VALIDATE_TEST_DIR})
+add_test(NAME validate_replays_a_seed
+  COMMAND sh ${VALIDATE_TEST_SCRIPT} replay ${WINE_RUN} $<TARGET_FILE:gauge-host> ${VALIDATE_TEST_DIR}
+          ${CMAKE_BINARY_DIR}/dist)
+
+# The seven shipped modules with a fresh seed each run (a failure line names
+# it for --seed); the budget keeps the test near a minute.
+set(shipped_module_files)
+foreach(name Kor.Freq1-QX40 Kor.Freq2-QX40 TAL_ELEVATOR_TRIM_ADJUSTER KELFUEL
+             Nw.Karmeli.Burners Pel.VSI orv_jetstarter)
+  list(APPEND shipped_module_files ${CMAKE_BINARY_DIR}/dist/${name}.gau)
+endforeach()
+add_test(NAME validate_shipped_modules
+  COMMAND ${WINE_RUN} $<TARGET_FILE:gauge-host> validate --steps 100000 ${shipped_module_files})
+set_tests_properties(validate_catches_each_fault validate_replays_a_seed validate_shipped_modules
+  PROPERTIES TIMEOUT 300)
