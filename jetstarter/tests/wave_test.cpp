@@ -180,4 +180,87 @@ TEST(WaveResources, TheModulesFourWaves) {
   FreeLibrary(module);
 }
 
+// ------------------------------------------- what else the module carries
+
+BOOL CALLBACK note_type(HMODULE, LPSTR type, LONG_PTR types) {
+  reinterpret_cast<std::vector<uintptr_t>*>(types)->push_back(reinterpret_cast<uintptr_t>(type));
+  return TRUE;
+}
+BOOL CALLBACK note_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR names) {
+  auto* out = reinterpret_cast<std::vector<std::string>*>(names);
+  out->push_back(IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : name);
+  return TRUE;
+}
+
+struct Picture {
+  BITMAPINFOHEADER header;
+  std::vector<uint8_t> palette;  // 256 RGBQUADs
+  std::vector<uint8_t> rows;     // bottom-up, padded to 4 bytes
+  uint8_t at(int x, int y) const { return rows[(93 - y) * 56 + x]; }  // 56 is a multiple of 4
+};
+Picture picture(HMODULE module, int id) {
+  Picture p{};
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));
+  EXPECT_NE(found, nullptr) << id;
+  if (!found) return p;
+  const uint8_t* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+  std::memcpy(&p.header, bytes, sizeof p.header);
+  const uint8_t* palette = bytes + p.header.biSize;
+  p.palette.assign(palette, palette + 256 * 4);
+  p.rows.assign(palette + 256 * 4, palette + 256 * 4 + 56 * 94);
+  return p;
+}
+
+TEST(ModuleResources, TwoSwitchPicturesOnePaletteAndNoVersion) {
+  HMODULE module = LoadLibraryA(MODULE_PATH);
+  ASSERT_NE(module, nullptr);
+  std::vector<uintptr_t> types;
+  EnumResourceTypesA(module, note_type, reinterpret_cast<LONG_PTR>(&types));
+  EXPECT_EQ(types, (std::vector<uintptr_t>{2, 10}));  // bitmaps and raw data only
+  std::vector<std::string> bitmaps, waves;
+  EnumResourceNamesA(module, MAKEINTRESOURCEA(2), note_name, reinterpret_cast<LONG_PTR>(&bitmaps));
+  EnumResourceNamesA(module, MAKEINTRESOURCEA(10), note_name, reinterpret_cast<LONG_PTR>(&waves));
+  EXPECT_EQ(bitmaps, (std::vector<std::string>{"4096", "8192"}));
+  EXPECT_EQ(waves, (std::vector<std::string>{"CLICK", "DOWN", "ROAR", "SPOOL"}));
+
+  const Picture rest = picture(module, 4096), pressed = picture(module, 8192);
+  for (const Picture* p : {&rest, &pressed}) {
+    EXPECT_EQ(p->header.biWidth, 56);
+    EXPECT_EQ(p->header.biHeight, 94);
+    EXPECT_EQ(p->header.biBitCount, 8);
+  }
+  EXPECT_EQ(rest.palette, pressed.palette);
+  EXPECT_EQ(rest.palette[0] | rest.palette[1] | rest.palette[2], 0);  // entry 0 pure black
+  for (int i = 1; i < 256; ++i) {  // and no other entry is
+    const uint8_t* e = &rest.palette[i * 4];
+    if (e[0] == 0 && e[1] == 0 && e[2] == 0) ADD_FAILURE() << "entry " << i << " is black too";
+  }
+  // Laid over the switch at rest, the pressed picture hides all of it: the
+  // resting lever never shows through the transparent black.
+  int switch_pixels = 0;
+  for (int y = 0; y < 94; ++y)
+    for (int x = 0; x < 56; ++x) {
+      if (rest.at(x, y) != 0) {
+        ++switch_pixels;
+        EXPECT_NE(pressed.at(x, y), 0) << x << "," << y;
+      }
+    }
+  EXPECT_GT(switch_pixels, 56 * 94 / 2);
+  // The red knob: at the lower end at rest, at the upper end pressed.
+  auto red = [](const Picture& p, int x, int y) {
+    const uint8_t* e = &p.palette[p.at(x, y) * 4];  // blue, green, red
+    return e[2] > 150 && e[1] < 90 && e[0] < 90;
+  };
+  EXPECT_TRUE(red(rest, 28, 72));
+  EXPECT_FALSE(red(rest, 28, 12));
+  EXPECT_TRUE(red(pressed, 28, 12));
+  EXPECT_FALSE(red(pressed, 28, 72));
+  // Transparent all around the switch.
+  for (auto [x, y] : {std::pair{0, 0}, {55, 0}, {0, 93}, {55, 93}, {0, 47}, {55, 47}}) {
+    EXPECT_EQ(rest.at(x, y), 0);
+    EXPECT_EQ(pressed.at(x, y), 0);
+  }
+  FreeLibrary(module);
+}
+
 }  // namespace
