@@ -6,5 +6,10 @@ prepare_and_build
 # One persistent Wine server for the whole run keeps each start cheap.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The native fuzzing of the platform-free logic runs beside CTest.
+FUZZ_BUILD_DIR="$BUILD/fuzz" "$ROOT/fuzz/run.sh" 30 > "$BUILD/fuzz.log" 2>&1 &
+fuzz=$!
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS"
+wait "$fuzz" || { cat "$BUILD/fuzz.log"; exit 1; }
+cat "$BUILD/fuzz.log"

@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386
   fonts-liberation fonts-dejavu-core
   icoutils sox
+  clang libclang-rt-14-dev
 )
 
 missing=()
