@@ -6,6 +6,10 @@ prepare_and_build
 # One persistent Wine server for the whole run keeps each start cheap.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Start Wine's own background services now, detached from any test's output:
+# started by the first test instead, they would inherit its pipes and CTest
+# would wait on that test until its timeout.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 # The native fuzzing of the platform-free logic runs beside CTest.
 FUZZ_BUILD_DIR="$BUILD/fuzz" "$ROOT/fuzz/run.sh" 30 > "$BUILD/fuzz.log" 2>&1 &
 fuzz=$!
