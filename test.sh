@@ -4,6 +4,8 @@ set -euo pipefail
 source "$(dirname "$0")/tools/common.sh"
 prepare_and_build
 # One persistent Wine server for the whole run keeps each start cheap.
+# (A server left from the build's own Wine runs ends first: -p would refuse.)
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # Start Wine's own background services now, detached from any test's output:
