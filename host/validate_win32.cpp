@@ -38,37 +38,21 @@ int64_t heap_busy_bytes() {
   return total;
 }
 
-// GetProcessHandleCount answers 0 under Wine; the system handle list
-// (NtQuerySystemInformation, class 16) is filled by the Wine server, one
-// entry per handle with its owner's process id.
-struct SystemHandleEntry {
-  ULONG owner;
-  UCHAR type, flags;
-  USHORT handle;
-  PVOID object;
-  ACCESS_MASK access;
-};
+// GetProcessHandleCount answers 0 under Wine, and the system-wide handle
+// list makes the Wine server walk every process's table while others start
+// and exit around it (a shared server crashed under a parallel test run).
+// So each possible handle value of this process is asked about instead:
+// GetHandleInformation succeeds exactly on the open ones, and Wine hands out
+// the lowest free value first, so the open handles lie low.
+constexpr uintptr_t kHighestHandleProbed = 0x4000;
 
 int64_t kernel_handles() {
-  std::vector<uint8_t> buffer(1 << 20);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ULONG needed = 0;
-    NTSTATUS status = NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(16),
-                                               buffer.data(), ULONG(buffer.size()), &needed);
-    if (status == 0) {
-      ULONG count;
-      std::memcpy(&count, buffer.data(), sizeof count);
-      auto* entries = reinterpret_cast<const SystemHandleEntry*>(buffer.data() + 4);
-      DWORD self = GetCurrentProcessId();
-      int64_t mine = 0;
-      for (ULONG i = 0; i < count; ++i) mine += entries[i].owner == self;
-      return mine;
-    }
-    if (status != static_cast<NTSTATUS>(0xC0000004)) break;  // not "length mismatch"
-    buffer.resize(buffer.size() * 4);
+  int64_t open = 0;
+  for (uintptr_t value = 4; value <= kHighestHandleProbed; value += 4) {
+    DWORD flags;
+    open += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
   }
-  DWORD count = 0;
-  return GetProcessHandleCount(GetCurrentProcess(), &count) && count ? count : -1;
+  return open;
 }
 
 // GetGuiResources is a stub under Wine. Wine keeps every GDI object in the
