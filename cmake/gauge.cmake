@@ -11,10 +11,16 @@ function(add_gauge_module target)
     ${GAUGE_FRAME_DIR}/frame.cpp ${GAUGE_FRAME_DIR}/entry.cpp
     ${GAUGE_FRAME_DIR}/module.def)
   target_include_directories(${target} PRIVATE ${GAUGE_FRAME_DIR})
+  # No unwind tables (nothing unwinds without exceptions) and no C runtime
+  # start-up code: the library entry is DllMain itself, and every record is
+  # constant-initialised, so there is nothing for a start-up routine to run.
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -Wall -Wextra -Wno-missing-field-initializers>)
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -fno-unwind-tables -ffunction-sections -fdata-sections -Wall -Wextra
+      -Wno-missing-field-initializers>)
   target_link_options(${target} PRIVATE
-    -static-libgcc -static-libstdc++ -Wl,--enable-stdcall-fixup -s)
+    -static-libgcc -static-libstdc++ -nostartfiles -Wl,--entry,_DllMain@12
+    -Wl,--gc-sections -Wl,--enable-stdcall-fixup -s)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${G_OUTPUT}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist
