@@ -20,7 +20,14 @@ function(add_gauge_module target)
       -Wno-missing-field-initializers>)
   target_link_options(${target} PRIVATE
     -static-libgcc -static-libstdc++ -nostartfiles -Wl,--entry,_DllMain@12
-    -Wl,--gc-sections -Wl,--enable-stdcall-fixup -s)
+    -Wl,--gc-sections -Wl,--enable-stdcall-fixup -s
+    -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  # Without start-up code nothing would run a dynamic initialiser: a record
+  # that needs one would silently stay zero. The link map shows any.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND sh -c [[if grep -qE '^ \.ctors(\.[0-9]+)? +0x' "$1"; then echo "$2: a static needs run-time initialisation, which a module never runs (see $1)" >&2; exit 1; fi]]
+      _ ${CMAKE_CURRENT_BINARY_DIR}/${target}.map ${target}
+    VERBATIM)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${G_OUTPUT}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist
