@@ -28,39 +28,19 @@ IconElement nav1_indicator = {
     .image_count = 1,
 };
 
-StringElement com_readout = {
-    .head = {.kind = ELEMENT_STRING, .bitmap = -1, .x = 28, .y = 15, .gauge = &freq1_header,
-             .failures = readout_failures, .flags = IMAGE_ERASE | IMAGE_BRIGHT},
-    .sources = {{.token = COM_FREQUENCY}},
-    .source_callbacks = {frequency_text_callback<com_readout>},
-    .box_width = 48,
-    .box_height = READOUT_HEIGHT,
-    .text_colour = READOUT_TEXT_COLOUR,
-    .background_colour = READOUT_BACKGROUND_COLOUR,
-    .highlight_colour = READOUT_HIGHLIGHT_COLOUR,
-    .font_face = "Courier New",
-    .font_weight = READOUT_FONT_WEIGHT,
-    .character_set = READOUT_CHARACTER_SET,
-    .text_format = READOUT_TEXT_FORMAT,
-    .character_count = 6,
-};
+constinit StringElement com_readout = radio_readout({
+    .gauge = &freq1_header, .x = 28, .y = 15, .box_width = 48, .characters = 6,
+    .failures = readout_failures,
+    .source1 = COM_FREQUENCY,
+    .source_callback = frequency_text_callback<com_readout>,
+});
 
-StringElement nav1_readout = {
-    .head = {.kind = ELEMENT_STRING, .bitmap = -1, .x = 28, .y = 30, .gauge = &freq1_header,
-             .failures = readout_failures, .flags = IMAGE_ERASE | IMAGE_BRIGHT},
-    .sources = {{.token = NAV1_FREQUENCY}},
-    .source_callbacks = {frequency_text_callback<nav1_readout>},
-    .box_width = 48,
-    .box_height = READOUT_HEIGHT,
-    .text_colour = READOUT_TEXT_COLOUR,
-    .background_colour = READOUT_BACKGROUND_COLOUR,
-    .highlight_colour = READOUT_HIGHLIGHT_COLOUR,
-    .font_face = "Courier New",
-    .font_weight = READOUT_FONT_WEIGHT,
-    .character_set = READOUT_CHARACTER_SET,
-    .text_format = READOUT_TEXT_FORMAT,
-    .character_count = 6,
-};
+constinit StringElement nav1_readout = radio_readout({
+    .gauge = &freq1_header, .x = 28, .y = 30, .box_width = 48, .characters = 6,
+    .failures = readout_failures,
+    .source1 = NAV1_FREQUENCY,
+    .source_callback = frequency_text_callback<nav1_readout>,
+});
 
 ElementRecord* const freq1_face_children[] = {
     &nav1_indicator.head, &com_readout.head, &nav1_readout.head, nullptr};

@@ -43,59 +43,30 @@ IconElement adf_indicator = {
     .image_count = 1,
 };
 
-StringElement transponder_readout = {
-    .head = {.kind = ELEMENT_STRING, .bitmap = -1, .x = 25, .y = 15, .gauge = &freq2_header,
-             .failures = readout_failures, .flags = IMAGE_ERASE | IMAGE_BRIGHT},
-    .sources = {{.token = TRANSPONDER_CODE}},
-    .source_callbacks = {transponder_text_callback<transponder_readout>},
-    .box_width = 32,
-    .box_height = READOUT_HEIGHT,
-    .text_colour = READOUT_TEXT_COLOUR,
-    .background_colour = READOUT_BACKGROUND_COLOUR,
-    .highlight_colour = READOUT_HIGHLIGHT_COLOUR,
-    .font_face = "Courier New",
-    .font_weight = READOUT_FONT_WEIGHT,
-    .character_set = READOUT_CHARACTER_SET,
-    .text_format = READOUT_TEXT_FORMAT,
-    .character_count = 4,
-};
+constinit StringElement transponder_readout = radio_readout({
+    .gauge = &freq2_header, .x = 25, .y = 15, .box_width = 32, .characters = 4,
+    .failures = readout_failures,
+    .source1 = TRANSPONDER_CODE,
+    .source_callback = transponder_text_callback<transponder_readout>,
+});
 
-StringElement nav2_readout = {
-    .head = {.kind = ELEMENT_STRING, .bitmap = -1, .x = 27, .y = 30, .gauge = &freq2_header,
-             .failures = readout_failures, .flags = IMAGE_ERASE | IMAGE_BRIGHT},
-    .sources = {{.token = NAV2_FREQUENCY}},
-    .source_callbacks = {frequency_text_callback<nav2_readout>},
-    .box_width = 48,
-    .box_height = READOUT_HEIGHT,
-    .text_colour = READOUT_TEXT_COLOUR,
-    .background_colour = READOUT_BACKGROUND_COLOUR,
-    .highlight_colour = READOUT_HIGHLIGHT_COLOUR,
-    .font_face = "Courier New",
-    .font_weight = READOUT_FONT_WEIGHT,
-    .character_set = READOUT_CHARACTER_SET,
-    .text_format = READOUT_TEXT_FORMAT,
-    .character_count = 6,
-};
+constinit StringElement nav2_readout = radio_readout({
+    .gauge = &freq2_header, .x = 27, .y = 30, .box_width = 48, .characters = 6,
+    .failures = readout_failures,
+    .source1 = NAV2_FREQUENCY,
+    .source_callback = frequency_text_callback<nav2_readout>,
+});
 
 // The ADF string follows the frequency and the extended digits, so the host
 // updates it when either changes; the text itself comes from the
 // module-level variables below, which also carry the switch.
-StringElement adf_readout = {
-    .head = {.kind = ELEMENT_STRING, .bitmap = -1, .x = 38, .y = 45, .gauge = &freq2_header,
-             .failures = readout_failures, .flags = IMAGE_ERASE | IMAGE_BRIGHT},
-    .sources = {{.token = ADF_FREQUENCY}, {.token = ADF_EXTENDED_DIGITS}},
+constinit StringElement adf_readout = radio_readout({
+    .gauge = &freq2_header, .x = 38, .y = 45, .box_width = 48, .characters = 6,
+    .failures = readout_failures,
+    .source1 = ADF_FREQUENCY,
+    .source2 = ADF_EXTENDED_DIGITS,
     .element_callback = adf_text_callback<adf_readout, adf_variables>,
-    .box_width = 48,
-    .box_height = READOUT_HEIGHT,
-    .text_colour = READOUT_TEXT_COLOUR,
-    .background_colour = READOUT_BACKGROUND_COLOUR,
-    .highlight_colour = READOUT_HIGHLIGHT_COLOUR,
-    .font_face = "Courier New",
-    .font_weight = READOUT_FONT_WEIGHT,
-    .character_set = READOUT_CHARACTER_SET,
-    .text_format = READOUT_TEXT_FORMAT,
-    .character_count = 6,
-};
+});
 
 ElementRecord* const freq2_face_children[] = {
     &nav2_indicator.head, &adf_indicator.head, &transponder_readout.head,

@@ -16,6 +16,41 @@ constexpr uint32_t READOUT_TEXT_FORMAT = 0x25;  // centred on a single line
 constexpr int32_t READOUT_CHARACTER_WIDTH = 8;
 constexpr int32_t READOUT_HEIGHT = 12;
 
+// Where one readout line lies and what it follows; everything else is the
+// settings above.
+struct ReadoutLine {
+  GaugeHeader* gauge;
+  int32_t x, y;
+  int32_t box_width;
+  int32_t characters;
+  const FailureRecord* failures;
+  VariableToken source1;
+  VariableToken source2;
+  ValueCallback source_callback;   // source callback 1, or null
+  StringCallback element_callback; // or null
+};
+
+constexpr StringElement radio_readout(const ReadoutLine& line) {
+  return {
+      .head = {.kind = ELEMENT_STRING, .bitmap = -1, .x = line.x, .y = line.y,
+               .gauge = line.gauge, .failures = line.failures,
+               .flags = IMAGE_ERASE | IMAGE_BRIGHT},
+      .sources = {{.token = line.source1}, {.token = line.source2}},
+      .source_callbacks = {line.source_callback},
+      .element_callback = line.element_callback,
+      .box_width = line.box_width,
+      .box_height = READOUT_HEIGHT,
+      .text_colour = READOUT_TEXT_COLOUR,
+      .background_colour = READOUT_BACKGROUND_COLOUR,
+      .highlight_colour = READOUT_HIGHLIGHT_COLOUR,
+      .font_face = "Courier New",
+      .font_weight = READOUT_FONT_WEIGHT,
+      .character_set = READOUT_CHARACTER_SET,
+      .text_format = READOUT_TEXT_FORMAT,
+      .character_count = line.characters,
+  };
+}
+
 // The ADF readout reads three module-level variables of its own rather than
 // its element's sources; the module that shows it binds them at install.
 struct AdfVariables {
