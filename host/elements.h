@@ -3,11 +3,14 @@
 // angle. Plain data, no platform.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "needle.h"
 #include "panel.h"
 
 namespace panelhost {
@@ -27,6 +30,31 @@ struct Bitmap {
   bool loaded = false;           // false: the module holds no such bitmap
 };
 
+// Callback results, or the source value where there is no callback:
+// icon and needle 1 value, moving image x and y, string the three sources
+// and then the element callback; a static image none. Held in place, so that
+// an update stores them without allocating.
+class DisplayValues {
+ public:
+  static constexpr size_t kMost = 4;
+  // Keeps the first kMost of VALUES.
+  void assign(std::initializer_list<double> values) {
+    count_ = 0;
+    for (double v : values)
+      if (count_ < kMost) values_[count_++] = v;
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const double* data() const { return values_.data(); }
+  const double* begin() const { return values_.data(); }
+  const double* end() const { return values_.data() + count_; }
+  double operator[](size_t i) const { return values_[i]; }
+
+ private:
+  std::array<double, kMost> values_{};
+  size_t count_ = 0;
+};
+
 // Bytes after each text buffer that a callback must never touch.
 constexpr size_t kTextGuardSize = 32;
 constexpr uint8_t kTextGuardByte = 0xA5;
@@ -40,11 +68,9 @@ struct ElementState {
   std::vector<std::unique_ptr<Bitmap>> images;
   std::unique_ptr<char[]> text;  // a string's buffer, then the guard
   size_t text_capacity = 0;      // character count + 1
-  // Callback results, or the source value where there is no callback:
-  // icon and needle 1 value, moving image x and y, string the three sources
-  // and then the element callback; a static image none.
-  std::vector<double> display_values;
+  DisplayValues display_values;
   double needle_angle = 0.0;  // degrees clockwise from +x, after the turn limit
+  NeedleAngles needle_angles;  // the calibration's, kept between updates
   bool needle_placed = false;
 };
 

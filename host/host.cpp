@@ -119,7 +119,7 @@ void Host::generate(uint32_t phase) {
   HostState& s = *state_;
   if (!s.header) return;
   Activation a(&s);
-  s.log("routine generate " + std::to_string(phase));
+  s.log("routine generate ", phase);
   if (s.header->generate) s.header->generate(phase);
 }
 
@@ -180,6 +180,8 @@ void Host::click(int x, int y, int hold_updates) {
 
 std::vector<KeyEvent> Host::take_key_events() { return std::exchange(state_->key_events, {}); }
 std::vector<std::string> Host::take_trace() { return std::exchange(state_->trace, {}); }
+void Host::set_trace(bool on) { state_->tracing = on; }
+bool Host::trace() const { return state_->tracing; }
 
 const ElementTree* Host::elements() const {
   ElementRecord* root = state_->root();
@@ -206,7 +208,8 @@ std::vector<std::string> Host::texts() const {
 std::vector<double> Host::display_values(int element) const {
   const ElementTree* tree = elements();
   if (!tree || element < 0 || element >= static_cast<int>(tree->elements.size())) return {};
-  return tree->elements[element].display_values;
+  const DisplayValues& values = tree->elements[element].display_values;
+  return {values.begin(), values.end()};
 }
 
 uint32_t Host::flags(int element) const {

@@ -66,6 +66,11 @@ class Host {
   // observations
   std::vector<KeyEvent> take_key_events();   // since last take
   std::vector<std::string> take_trace();      // since last take
+  // The call trace is on unless turned off. Off, no trace line is made and
+  // take_trace stays empty; key events, values, texts and overrun reports
+  // are kept as before. The benchmark turns it off.
+  void set_trace(bool on);
+  bool trace() const;
   std::vector<std::string> texts() const;     // each string element's buffer, tree order
   std::vector<double> display_values(int element) const;  // tree order, root = 0
   uint32_t flags(int element) const;

@@ -3,9 +3,11 @@
 // module-level pointer, since the module calls them with no context.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "elements.h"
@@ -20,6 +22,14 @@ struct MouseListState {
   int width = 0, height = 0;  // the gauge's size, from install
   bool registered = false;
 };
+
+// A trace line's piece printed as lower-case hexadecimal with 0x.
+struct Hex {
+  uint32_t value;
+};
+void append_trace_piece(std::string& line, std::string_view text);
+void append_trace_piece(std::string& line, Hex value);
+void append_trace_piece(std::string& line, int64_t value);
 
 struct HostState {
   // the loaded module
@@ -38,6 +48,9 @@ struct HostState {
   std::map<ElementRecord*, ElementTree> trees;
   std::map<GaugeHeader*, MouseListState> mouse_lists;
 
+  // Off, the services build no trace line at all: the benchmark measures the
+  // gauge, not the host's bookkeeping. Everything else is kept either way.
+  bool tracing = true;
   std::vector<std::string> trace;
   std::vector<KeyEvent> key_events;
   std::vector<std::string> overruns;
@@ -45,7 +58,15 @@ struct HostState {
   // the validator tells an overrun of the guard from a missing NUL.
   std::function<void(int element, bool guard_intact, bool terminated)> text_checked;
 
-  void log(std::string line) { trace.push_back(std::move(line)); }
+  // One trace line of PIECES (text, Hex, integers in decimal), formatted
+  // only when someone reads the trace.
+  template <typename... Pieces>
+  void log(const Pieces&... pieces) {
+    if (!tracing) return;
+    std::string line;
+    (append_trace_piece(line, pieces), ...);
+    trace.push_back(std::move(line));
+  }
   void send_key_event(KeyEventId id, uint32_t value);
   ElementRecord* root() const;
 

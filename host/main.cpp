@@ -64,7 +64,7 @@ const Command kCommands[] = {
      run_command},
     {"validate", "validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...   check each module in a process of its own",
      panelhost::validate::validate_command},
-    {"bench", "bench [--baseline EMPTY.gau] [--updates N] MODULE.gau...   update, click, load and size figures",
+    {"bench", "bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...   update, click, load and size figures (call trace off unless --trace)",
      panelhost::validate::bench_command},
     {"run", "run MODULE.gau SCRIPT|- --frames DIR   the same, writing DIR/frame-NNNNN.png per update",
      run_command},

@@ -1,7 +1,6 @@
 #include "needle.h"
 
 #include <cmath>
-#include <vector>
 
 namespace panelhost {
 
@@ -15,21 +14,21 @@ double point_angle(const NeedleElement& needle, const NonlinearityEntry& entry) 
   return std::atan2(dy, dx) * 180.0 / kPi;
 }
 
-}  // namespace
-
-double needle_target_angle(const NeedleElement& needle, double value) {
+void entry_angles(const NeedleElement& needle, std::vector<double>& angles) {
   const NonlinearityEntry* table = needle.calibration;
-  const uint32_t size = needle.calibration_size;
-  if (!table || size == 0) return std::isnan(value) ? 0.0 : value;
-
-  std::vector<double> angles(size);
+  angles.resize(needle.calibration_size);
   angles[0] = point_angle(needle, table[0]);
-  for (uint32_t i = 1; i < size; ++i) {
+  for (uint32_t i = 1; i < needle.calibration_size; ++i) {
     double a = point_angle(needle, table[i]);
     while (a - angles[i - 1] > 180.0) a -= 360.0;
     while (a - angles[i - 1] <= -180.0) a += 360.0;
     angles[i] = a;
   }
+}
+
+double angle_on(const NeedleElement& needle, const std::vector<double>& angles, double value) {
+  const NonlinearityEntry* table = needle.calibration;
+  const uint32_t size = needle.calibration_size;
   if (std::isnan(value) || value <= table[0].value) return angles[0];
   if (value >= table[size - 1].value) return angles[size - 1];
   for (uint32_t i = 1; i < size; ++i) {
@@ -40,6 +39,40 @@ double needle_target_angle(const NeedleElement& needle, double value) {
     }
   }
   return angles[size - 1];
+}
+
+bool uncalibrated(const NeedleElement& needle) {
+  return !needle.calibration || needle.calibration_size == 0;
+}
+
+}  // namespace
+
+double needle_target_angle(const NeedleElement& needle, double value) {
+  return NeedleAngles().target_angle(needle, value);
+}
+
+bool NeedleAngles::still_fits(const NeedleElement& needle) const {
+  if (needle.calibration != table_ || needle.head.x != pivot_x_ || needle.head.y != pivot_y_ ||
+      needle.calibration_size != points_.size())
+    return false;
+  for (uint32_t i = 0; i < needle.calibration_size; ++i)
+    if (needle.calibration[i].x != points_[i].first || needle.calibration[i].y != points_[i].second)
+      return false;
+  return true;
+}
+
+double NeedleAngles::target_angle(const NeedleElement& needle, double value) {
+  if (uncalibrated(needle)) return std::isnan(value) ? 0.0 : value;
+  if (!still_fits(needle)) {
+    table_ = needle.calibration;
+    pivot_x_ = needle.head.x;
+    pivot_y_ = needle.head.y;
+    points_.resize(needle.calibration_size);
+    for (uint32_t i = 0; i < needle.calibration_size; ++i)
+      points_[i] = {needle.calibration[i].x, needle.calibration[i].y};
+    entry_angles(needle, angles_);
+  }
+  return angle_on(needle, angles_, value);
 }
 
 double needle_step(double current, double target, int limit) {

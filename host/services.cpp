@@ -43,9 +43,24 @@ std::vector<std::pair<ElementRecord*, int>> element_records(ElementRecord* root)
 }
 
 std::string hex(uint32_t value) {
+  std::string text;
+  append_trace_piece(text, Hex{value});
+  return text;
+}
+
+void append_trace_piece(std::string& line, std::string_view text) { line += text; }
+
+void append_trace_piece(std::string& line, Hex value) {
   char buffer[16];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-  return "0x" + std::string(buffer, r.ptr);
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, value.value, 16);
+  line += "0x";
+  line.append(buffer, r.ptr);
+}
+
+void append_trace_piece(std::string& line, int64_t value) {
+  char buffer[24];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  line.append(buffer, r.ptr);
 }
 
 std::string format_number(double value) {
@@ -65,7 +80,7 @@ ElementRecord* HostState::root() const {
 void HostState::send_key_event(KeyEventId id, uint32_t value) {
   key_events.push_back(KeyEvent{id, value});
   models.key_event(variables, id, value);
-  log("trigger_key_event " + hex(id) + " " + std::to_string(static_cast<int32_t>(value)));
+  log("trigger_key_event ", Hex{id}, " ", static_cast<int32_t>(value));
 }
 
 // ------------------------------------------------------------- elements
@@ -98,7 +113,7 @@ void HostState::install_elements(ElementRecord* root, ResourceHandle resources) 
         int id = record->bitmap + i;
         if (record->bitmap < 0 || !platform::load_bitmap(resources, id, bitmap.get())) {
           bitmap->record = BitmapRecord{id, 0, 0};
-          log("missing_bitmap element " + std::to_string(index) + " id " + std::to_string(id));
+          log("missing_bitmap element ", index, " id ", id);
         }
         element.images.push_back(std::move(bitmap));
       }
@@ -140,14 +155,14 @@ void HostState::update_elements(ElementRecord* root) {
     switch (record->kind) {
       case ELEMENT_ICON: {
         auto* icon = reinterpret_cast<IconElement*>(record);
-        element.display_values = {value_of(icon->source, icon->callback)};
+        element.display_values.assign({value_of(icon->source, icon->callback)});
         break;
       }
       case ELEMENT_NEEDLE: {
         auto* needle = reinterpret_cast<NeedleElement*>(record);
         double value = value_of(needle->source, needle->callback);
-        element.display_values = {value};
-        double target = needle_target_angle(*needle, value);
+        element.display_values.assign({value});
+        double target = element.needle_angles.target_angle(*needle, value);
         element.needle_angle = element.needle_placed
                                    ? needle_step(element.needle_angle, target, needle->turn_limit)
                                    : target;
@@ -158,13 +173,13 @@ void HostState::update_elements(ElementRecord* root) {
         auto* moving = reinterpret_cast<MovingImageElement*>(record);
         double x = value_of(moving->x_source, moving->x_callback);
         double y = value_of(moving->y_source, moving->y_callback);
-        element.display_values = {x, y};
+        element.display_values.assign({x, y});
         break;
       }
       case ELEMENT_STRING: {
         auto* string = reinterpret_cast<StringElement*>(record);
         for (ModuleVariable& source : string->sources) variables.refresh(source);
-        std::vector<double> values(4, 0.0);
+        double values[3] = {};
         for (int i = 0; i < 3; ++i) {
           if (string->source_callbacks[i]) {
             values[i] = string->source_callbacks[i](&string->sources[i]);
@@ -174,13 +189,12 @@ void HostState::update_elements(ElementRecord* root) {
           }
         }
         double first = source_number(string->sources[0]);
+        double shown = first;
         if (string->element_callback) {
-          values[3] = string->element_callback(first);
+          shown = string->element_callback(first);
           check_text(element, static_cast<int>(index));
-        } else {
-          values[3] = first;
         }
-        element.display_values = std::move(values);
+        element.display_values.assign({values[0], values[1], values[2], shown});
         break;
       }
       default:
@@ -212,7 +226,7 @@ void HostState::install_mouse_list(MouseRect* list, GaugeHeader* gauge, const vo
     state.width = dimensions[0];
     state.height = dimensions[1];
   }
-  log("mouse_list_install " + std::to_string(state.width) + "x" + std::to_string(state.height));
+  log("mouse_list_install ", state.width, "x", state.height);
 }
 
 void HostState::register_mouse_list(MouseRect* list, GaugeHeader* gauge, bool registered) {
@@ -230,10 +244,8 @@ void HostState::click(int x, int y, int hold_updates,
     hit = hit_test(state.list, state.width, state.height, x, y);
     if (hit) break;
   }
-  std::string where = "click " + std::to_string(x) + " " + std::to_string(y);
   auto act = [&](const char* how) {
-    log(std::string(how) + " " + std::to_string(x) + " " + std::to_string(y) + " area " +
-        std::to_string(hit->index));
+    log(how, " ", x, " ", y, " area ", hit->index);
     if (hit->area->callback)
       hit->area->callback(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     else if (hit->area->key_event)
@@ -242,7 +254,7 @@ void HostState::click(int x, int y, int hold_updates,
   if (hit)
     act("click");
   else
-    log(where + " none");
+    log("click ", x, " ", y, " none");
   for (int i = 0; i < hold_updates; ++i) {
     if (hit && (hit->area->mouse_flags & MOUSE_REPEAT)) act("repeat");
     update_routine();
@@ -272,7 +284,7 @@ void PANEL_CALL element_list_update(ElementRecord* root) {
 }
 
 void PANEL_CALL element_list_generate(ElementRecord*, uint32_t phase) {
-  active().log("element_list_generate " + std::to_string(phase));
+  active().log("element_list_generate ", phase);
 }
 
 // Drawing comes with the renderer; the state it needs is kept at update.
@@ -301,30 +313,30 @@ void PANEL_CALL trigger_key_event(KeyEventId id, uint32_t value) {
 
 void PANEL_CALL register_var_by_name(void* variable, uint32_t type, const char* name) {
   std::string key = name ? name : "";
-  active().log("register_var_by_name " + key + " " + hex(type));
+  active().log("register_var_by_name ", key, " ", Hex{type});
   active().named.register_name(key, variable, type);
 }
 
 void PANEL_CALL initialize_var(ModuleVariable* variable) {
-  active().log("initialize_var " + hex(variable->token));
+  active().log("initialize_var ", Hex{variable->token});
   active().variables.bind(*variable);
 }
 
 void PANEL_CALL initialize_var_by_name(ModuleVariable* variable, const char* name) {
   std::string key = name ? name : "";
-  active().log("initialize_var_by_name " + key);
+  active().log("initialize_var_by_name ", key);
   variable->pointer = active().named.storage(key);
   variable->type = variable->pointer ? VARIABLE_TYPE_WORD : 0;
 }
 
 void PANEL_CALL lookup_var(ModuleVariable* variable) {
-  active().log("lookup_var " + hex(variable->token));
+  active().log("lookup_var ", Hex{variable->token});
   active().variables.refresh(*variable);
 }
 
 void PANEL_CALL unregister_var_by_name(const char* name) {
   std::string key = name ? name : "";
-  active().log("unregister_var_by_name " + key);
+  active().log("unregister_var_by_name ", key);
   active().named.unregister(key);
 }
 

@@ -429,7 +429,7 @@ std::string conditions() {
   if (RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
                    "ProcessorNameString", RRF_RT_REG_SZ, nullptr, cpu, &size) == ERROR_SUCCESS)
     out += std::string(", ") + cpu;
-  return out + ", 32-bit host stand-in with its call trace on";
+  return out;
 }
 
 }  // namespace panelhost::validate::platform

@@ -19,12 +19,15 @@ bool is_word_token(VariableToken token) {
 }
 
 uint8_t* VariableStore::slot(VariableToken token) {
+  if (Slot* found = find(token)) return found->bytes;
   auto& entry = slots_[token];
-  if (!entry) entry = std::make_unique<Slot>();
+  entry = std::make_unique<Slot>();
+  if (token < kIndexedTokens) indexed_[token] = entry.get();
   return entry->bytes;
 }
 
-const VariableStore::Slot* VariableStore::find(VariableToken token) const {
+VariableStore::Slot* VariableStore::find(VariableToken token) const {
+  if (token < kIndexedTokens) return indexed_[token];
   auto it = slots_.find(token);
   return it == slots_.end() ? nullptr : it->second.get();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "panel.h"
 
@@ -43,8 +44,13 @@ class VariableStore {
   struct Slot {
     uint8_t bytes[8] = {};
   };
-  const Slot* find(VariableToken token) const;
+  // Every refresh and lookup goes through here, several times per update:
+  // the panel's tokens are small, so they are found by index; the map owns
+  // the slots and finds any larger token.
+  static constexpr VariableToken kIndexedTokens = 0x400;
+  Slot* find(VariableToken token) const;
   std::map<VariableToken, std::unique_ptr<Slot>> slots_;
+  std::vector<Slot*> indexed_ = std::vector<Slot*>(kIndexedTokens, nullptr);
 };
 
 // Named variables: storage belongs to whoever registered the name (a gauge,
