@@ -127,9 +127,15 @@ void HostState::install_elements(ElementRecord* root, ResourceHandle resources) 
 
 void HostState::check_text(ElementState& element, int index) {
   char* text = element.text.get();
+  // Word by word: this runs after every text callback of every update.
+  static_assert(kTextGuardSize % sizeof(uint32_t) == 0);
+  constexpr uint32_t kGuardWord = 0x01010101u * kTextGuardByte;
   bool guard_intact = true;
-  for (size_t i = 0; i < kTextGuardSize; ++i)
-    if (static_cast<uint8_t>(text[element.text_capacity + i]) != kTextGuardByte) guard_intact = false;
+  for (size_t i = 0; i < kTextGuardSize; i += sizeof(uint32_t)) {
+    uint32_t word;
+    std::memcpy(&word, text + element.text_capacity + i, sizeof word);
+    if (word != kGuardWord) guard_intact = false;
+  }
   bool terminated = std::memchr(text, 0, element.text_capacity) != nullptr;
   if (text_checked) text_checked(index, guard_intact, terminated);
   if (guard_intact && terminated) return;
