@@ -16,6 +16,11 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 FUZZ_BUILD_DIR="$BUILD/fuzz" "$ROOT/fuzz/run.sh" 30 > "$BUILD/fuzz.log" 2>&1 &
 fuzz=$!
 cd "$BUILD"
-ctest --output-on-failure -j "$JOBS"
-wait "$fuzz" || { cat "$BUILD/fuzz.log"; exit 1; }
+tests_ok=1
+ctest --output-on-failure -j "$JOBS" | tee "$BUILD/ctest.log" || tests_ok=0
+fuzz_ok=1
+wait "$fuzz" || fuzz_ok=0
 cat "$BUILD/fuzz.log"
+# CTest's summary again as the last line, where a reader of the run looks.
+grep -E '^[0-9]+% tests passed' "$BUILD/ctest.log" || true
+[ "$tests_ok" = 1 ] && [ "$fuzz_ok" = 1 ]
