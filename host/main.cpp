@@ -1,32 +1,17 @@
 // gauge-host: the panel host stand-in on the command line. Each command is one
 // entry of the table below.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host.h"
+#include "read_text.h"
 #include "validate.h"
 #include "preview.h"
 
 namespace {
 
 using Arguments = std::vector<std::string>;
-
-bool read_all(const std::string& path, std::string* out) {
-  std::ostringstream text;
-  if (path == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text << in.rdbuf();
-  }
-  *out = text.str();
-  return true;
-}
 
 int run_command(const Arguments& args) {
   for (const std::string& a : args)
@@ -36,7 +21,7 @@ int run_command(const Arguments& args) {
     return 2;
   }
   std::string script;
-  if (!read_all(args[1], &script)) {
+  if (!panelhost::read_text(args[1], &script)) {
     std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", args[1].c_str());
     return 2;
   }

@@ -1,4 +1,5 @@
 #include "preview.h"
+#include "read_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,19 +62,6 @@ const std::vector<ModulePreview>& preview_table() {
 }
 
 namespace {
-
-bool read_text(const std::string& path, std::string* out) {
-  std::ostringstream text;
-  if (path == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text << in.rdbuf();
-  }
-  *out = text.str();
-  return true;
-}
 
 bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
