@@ -65,3 +65,22 @@ function(add_gauge_unit_test name)
     LIBS ${U_LIBS} ENV ${U_ENV})
   target_include_directories(${name} PRIVATE ${GAUGE_FRAME_DIR} ${GAUGE_FRAME_DIR}/testing)
 endfunction()
+
+# add_gauge_e2e_test(<name> MODULE <module target> SOURCES ... [GENERATOR <generator target>])
+# A test of the built module through the host stand-in. It gets the module's
+# path (MODULE_PATH, as Wine sees it); with GENERATOR, also the generator, the
+# folder of the build's assets and a folder to regenerate them into, so it
+# can check that the assets come out byte for byte the same.
+function(add_gauge_e2e_test name)
+  cmake_parse_arguments(E "" "MODULE;GENERATOR" "SOURCES" ${ARGN})
+  add_win32_test(${name} SOURCES ${E_SOURCES} LIBS panelhost)
+  add_dependencies(${name} ${E_MODULE})
+  target_compile_definitions(${name} PRIVATE MODULE_PATH="Z:$<TARGET_FILE:${E_MODULE}>")
+  if(E_GENERATOR)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/assets/testing)
+    target_compile_definitions(${name} PRIVATE
+      GENERATOR_PATH="Z:$<TARGET_FILE:${E_GENERATOR}>"
+      BUILT_ASSETS_DIR="Z:${${E_GENERATOR}_DIR}"
+      REGENERATED_DIR="Z:${CMAKE_CURRENT_BINARY_DIR}/regenerated")
+  endif()
+endfunction()
