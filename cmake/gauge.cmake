@@ -14,9 +14,11 @@ function(add_gauge_module target)
   # No unwind tables (nothing unwinds without exceptions) and no C runtime
   # start-up code: the library entry is DllMain itself, and every record is
   # constant-initialised, so there is nothing for a start-up routine to run.
+  # Nor does the compiler turn a loop into a call of memset or memcpy: a
+  # module imports only what its own code names.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-      -fno-unwind-tables -ffunction-sections -fdata-sections -Wall -Wextra
+      -fno-unwind-tables -fno-tree-loop-distribute-patterns -O2 -ffunction-sections -fdata-sections -Wall -Wextra
       -Wno-missing-field-initializers>)
   target_link_options(${target} PRIVATE
     -static-libgcc -static-libstdc++ -nostartfiles -Wl,--entry,_DllMain@12

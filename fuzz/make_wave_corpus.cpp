@@ -95,19 +95,31 @@ int main(int argc, char** argv) {
   write(waves, "chunk_overshoots.wav", huge_chunk);
   write(waves, "twelve_bytes.wav", riff({}));
 
-  // characters, value (4 bytes), extended digits (4 bytes), switch
-  auto radio = [&](const char* name, uint8_t characters, uint32_t value, uint32_t digits, bool on) {
+  // characters, value (4 bytes), extended digits (4 bytes), switch; then
+  // for the formatter alone a count, three values (4, 4 and 2 bytes) and a
+  // format in the fuzz target's code: two low bits 0 a printable character,
+  // 1 "%%", 2 or 3 a %x (bit 2 the 0 flag, bit 3 a width of bits 4-7 mod 12).
+  const Bytes frequency_format = {0x3E, 0x38, 0x2E};  // "%03x.%02x"
+  const Bytes mixed_format = {0x81, 0x02, 0x84, 0x8A};  // "%%%xA%8x"
+  auto radio = [&](const char* name, uint8_t characters, uint32_t value, uint32_t digits, bool on,
+                   const Bytes& format) {
     Bytes b{characters};
     word(b, value);
     word(b, digits);
     b.push_back(on);
+    b.push_back(characters);
+    word(b, value);
+    word(b, digits);
+    b.push_back(0x12);
+    b.push_back(0x34);
+    b.insert(b.end(), format.begin(), format.end());
     write(radios, name, b);
   };
-  radio("com_118.bin", 6, 0x1800, 0, false);
-  radio("transponder_7700.bin", 4, 0x7700, 0, false);
-  radio("adf_long.bin", 6, 0x0344, 0x0105, true);
-  radio("frequency_high_bits.bin", 6, 0xFFFFFFFF, 0, false);
-  radio("transponder_long.bin", 4, 0x12345, 0, false);
-  radio("no_characters.bin", 0, 0x1345, 0xF10A, true);
+  radio("com_118.bin", 6, 0x1800, 0, false, frequency_format);
+  radio("transponder_7700.bin", 4, 0x7700, 0, false, mixed_format);
+  radio("adf_long.bin", 6, 0x0344, 0x0105, true, frequency_format);
+  radio("frequency_high_bits.bin", 6, 0xFFFFFFFF, 0, false, mixed_format);
+  radio("transponder_long.bin", 4, 0x12345, 0, false, frequency_format);
+  radio("no_characters.bin", 0, 0x1345, 0xF10A, true, mixed_format);
   return 0;
 }

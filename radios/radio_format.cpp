@@ -1,57 +1,79 @@
 #include "radio_format.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace radio {
 
 namespace {
 
-// One format per form, shared by every readout that shows it.
-constexpr char FREQUENCY_FORMAT[] = "%03x.%02x";
-constexpr char TRANSPONDER_FORMAT[] = "%04x";
-constexpr char ADF_SHORT_FORMAT[] = " %03x  ";
-constexpr char ADF_LONG_FORMAT[] = "%01x%03x.%1x";
-
-// Writes at most `characters` characters and always the NUL after them. In
-// the module this is msvcrt's own formatter, which a module imports for a
-// few bytes (MinGW's C99 snprintf would link 30 KiB of formatting code into
-// each radio); it does not terminate a cut text, so the NUL is set here.
-void bounded_format(char* buffer, int characters, const char* format, ...) {
-  const size_t count = characters > 0 ? size_t(characters) : 0;
-  va_list args;
-  va_start(args, format);
-#if defined(_WIN32)
-  _vsnprintf(buffer, count, format, args);
-#else
-  std::vsnprintf(buffer, count + 1, format, args);
-#endif
-  va_end(args);
-  buffer[count] = '\0';
-}
+// Every format above is checked, as it is written, to be one this
+// formatter reads exactly as printf does.
+static_assert(hex_format_takes(FREQUENCY_FORMAT) == 2);
+static_assert(hex_format_takes(TRANSPONDER_FORMAT) == 1);
+static_assert(hex_format_takes(ADF_SHORT_FORMAT) == 1);
+static_assert(hex_format_takes(ADF_LONG_FORMAT) == 3);
 
 }  // namespace
 
+void format_hex(char* buffer, int characters, const char* format, const uint32_t* values,
+                int count) {
+  // Characters past the readout's count are dropped, not written.
+  const int room = characters > 0 ? characters : 0;
+  int length = 0;
+  auto put = [&](char c) {
+    if (length < room) buffer[length] = c;
+    ++length;
+  };
+  int next = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') {
+      put(*f);
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      put('%');
+      continue;
+    }
+    bool zero_pad = false;
+    while (*f == '0') {
+      zero_pad = true;
+      ++f;
+    }
+    int width = 0;
+    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+    if (*f != 'x') break;  // refused at compile time for every format in use
+    uint32_t value = next < count ? values[next] : 0;
+    ++next;
+    char digits[8];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789abcdef"[value & 0xF];
+      value >>= 4;
+    } while (value);
+    for (int pad = n; pad < width; ++pad) put(zero_pad ? '0' : ' ');
+    while (n) put(digits[--n]);
+  }
+  buffer[length < room ? length : room] = '\0';
+}
+
 void frequency_text(char* buffer, int characters, uint32_t bcd) {
-  const unsigned whole = (bcd >> 8) + 0x100;
-  const unsigned fraction = bcd & 0xFF;
-  bounded_format(buffer, characters, FREQUENCY_FORMAT, whole, fraction);
+  const uint32_t values[] = {(bcd >> 8) + 0x100, bcd & 0xFF};  // whole, fraction
+  format_hex(buffer, characters, FREQUENCY_FORMAT, values, 2);
 }
 
 void transponder_text(char* buffer, int characters, uint32_t bcd) {
-  bounded_format(buffer, characters, TRANSPONDER_FORMAT, unsigned(bcd));
+  format_hex(buffer, characters, TRANSPONDER_FORMAT, &bcd, 1);
 }
 
 void adf_text(char* buffer, int characters, uint32_t frequency_bcd, bool extended,
               uint32_t extended_digits) {
   if (!extended) {
-    bounded_format(buffer, characters, ADF_SHORT_FORMAT, unsigned(frequency_bcd));
+    format_hex(buffer, characters, ADF_SHORT_FORMAT, &frequency_bcd, 1);
     return;
   }
-  const unsigned thousands = (extended_digits >> 8) & 0xF;
-  const unsigned tenths = extended_digits & 0xF;
-  bounded_format(buffer, characters, ADF_LONG_FORMAT, thousands,
-                unsigned(frequency_bcd), tenths);
+  const uint32_t values[] = {(extended_digits >> 8) & 0xF,  // thousands
+                             frequency_bcd,
+                             extended_digits & 0xF};  // tenths
+  format_hex(buffer, characters, ADF_LONG_FORMAT, values, 3);
 }
 
 }  // namespace radio

@@ -12,6 +12,37 @@
 
 namespace radio {
 
+// The readouts' formats, printf's own, one per form.
+inline constexpr char FREQUENCY_FORMAT[] = "%03x.%02x";    // whole, fraction
+inline constexpr char TRANSPONDER_FORMAT[] = "%04x";
+inline constexpr char ADF_SHORT_FORMAT[] = " %03x  ";
+inline constexpr char ADF_LONG_FORMAT[] = "%01x%03x.%1x";  // thousands, m, tenths
+
+// Writes FORMAT with VALUES as printf would, for the kind of format the
+// readouts use: characters as they stand, %% for a percent sign, and %x
+// (lower-case hexadecimal) with an optional 0 flag and a width. At
+// most `characters` characters and always a NUL after them. Our own rather
+// than the C library's: the same text at a small fraction of the cost per
+// update, and nothing for the module to import.
+void format_hex(char* buffer, int characters, const char* format, const uint32_t* values,
+                int count);
+
+// How many values FORMAT takes, or -1 when it holds anything format_hex
+// does not read as printf would (another conversion, a flag other than 0,
+// a precision, a lone % at the end).
+constexpr int hex_format_takes(const char* format) {
+  int taken = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') continue;
+    ++f;
+    if (*f == '%') continue;
+    while (*f >= '0' && *f <= '9') ++f;
+    if (*f != 'x') return -1;
+    ++taken;
+  }
+  return taken;
+}
+
 // COM and NAV frequencies: the leading hundreds digit 1 is not stored, so
 // 0x1345 reads 113.45. Bits above 15 add to the whole-megahertz part.
 void frequency_text(char* buffer, int characters, uint32_t bcd);
