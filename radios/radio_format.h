@@ -12,7 +12,7 @@
 
 namespace radio {
 
-// The readouts' formats, printf's own, one per form.
+// The readouts' formats, in printf's notation, one per form.
 inline constexpr char FREQUENCY_FORMAT[] = "%03x.%02x";    // whole, fraction
 inline constexpr char TRANSPONDER_FORMAT[] = "%04x";
 inline constexpr char ADF_SHORT_FORMAT[] = " %03x  ";
