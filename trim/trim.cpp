@@ -40,7 +40,11 @@ namespace {
 // The setting one step click sends: trim + step held within the key event's
 // range and truncated toward zero; false when there is nothing to send.
 bool stepped_trim(double trim, double step, int32_t* setting) {
-  const double s = trim + step;
+  // The sum is a 64-bit float like the trim itself. Through memory, so that
+  // the x87 does not keep it wider than that: left at its full precision it
+  // would truncate 2.9999999999999996 + 1024 to 1026, not 1027.
+  volatile double sum = trim + step;
+  const double s = sum;
   if (s != s) return false;  // a trim that is not a number moves nothing
   // Clamped while still a double: converting a value beyond 32 bits to an
   // integer is undefined (x86 gives INT32_MIN, i.e. full nose-down from a

@@ -2,6 +2,7 @@
 // three thirds; its face and generator checked as shipped.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,13 @@ TEST_F(TrimModule, StepsFollowTheTrimTheHostHolds) {
     double trim;
     int y;
     int32_t sent;
-  } cases[] = {{16000.0, 5, 16384}, {-2000.5, 5, -976}, {1e12, 45, 16384}, {-1e12, 5, -16384}};
+  } cases[] = {
+      {16000.0, 5, 16384}, {-2000.5, 5, -976}, {1e12, 45, 16384}, {-1e12, 5, -16384},
+      // The sum is a 64-bit float before it is truncated: 1027 and 2025
+      // exactly, whatever precision the x87 was left in.
+      {std::nextafter(3.0, 0.0), 5, 1027}, {std::nextafter(1001.0, 0.0), 5, 2025},
+      {-std::nextafter(3.0, 0.0), 45, -1027},
+  };
   for (const auto& c : cases) {
     host.set_number(TRIM_TOKEN, c.trim);
     host.click(9, c.y);
