@@ -81,6 +81,9 @@ constexpr ImageFlags IMAGE_BRIGHT = 0x00000004;
 constexpr ImageFlags IMAGE_OPTION_14 = 0x00004000;
 constexpr ImageFlags IMAGE_HIDDEN = 0x40000000;  // the only bit gauges change
 
+// Failure lists and calibration tables carry a field that no gauge touches
+// but the host may use, so gauges keep them in writable data like every
+// other record they hand over, never const.
 struct FailureRecord {
   uint32_t key;     // host failure number; 0 ends the list
   uint32_t action;  // host action code while that failure is active
@@ -170,7 +173,7 @@ PANEL_LAYOUT(offsetof(StringElement, character_count) == 292);
 struct NonlinearityEntry {
   int32_t x, y;  // background pixel the needle points at for this value
   double value;
-  uint8_t unused[8];
+  uint8_t unused[8];  // the host's, see FailureRecord
 };
 PANEL_LAYOUT(sizeof(NonlinearityEntry) == 24);
 PANEL_LAYOUT(offsetof(NonlinearityEntry, value) == 8);

@@ -18,7 +18,7 @@ constexpr double MOST_FLOW_SHOWN = 9999.0;  // four digits
 
 // ------------------------------------------------------------------ records
 
-const FailureRecord fuel_failures[] = {
+FailureRecord fuel_failures[] = {
     {.key = 2, .action = 3, .reserved = 0},
     {.key = 1, .action = 3, .reserved = 0},
     {.key = 0, .action = 0, .reserved = 0},

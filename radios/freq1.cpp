@@ -14,7 +14,7 @@ constexpr uint32_t TUNE = MOUSE_CLICK | MOUSE_REPEAT;
 
 // ------------------------------------------------------------------ records
 
-const FailureRecord readout_failures[] = {
+FailureRecord readout_failures[] = {
     {.key = 9, .action = 0, .reserved = 0},
     {.key = 16, .action = 0, .reserved = 0},
     {.key = 0, .action = 0, .reserved = 0},

@@ -20,7 +20,7 @@ constexpr uint32_t TUNE = MOUSE_CLICK | MOUSE_REPEAT;
 
 // ------------------------------------------------------------------ records
 
-const FailureRecord readout_failures[] = {
+FailureRecord readout_failures[] = {
     {.key = 17, .action = 0, .reserved = 0},
     {.key = 16, .action = 0, .reserved = 0},
     {.key = 5, .action = 0, .reserved = 0},

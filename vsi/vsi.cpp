@@ -12,7 +12,7 @@ constexpr double ZERO_ADJUST_STEP = 128.0;
 
 // ------------------------------------------------------------------ records
 
-const FailureRecord vsi_failures[] = {
+FailureRecord vsi_failures[] = {
     {.key = 3, .action = 2, .reserved = 0},
     {.key = 19, .action = 2, .reserved = 0},
     {.key = 0, .action = 0, .reserved = 0},
@@ -20,7 +20,7 @@ const FailureRecord vsi_failures[] = {
 
 // Dial pixel each figure's mark lies at; the marks are not evenly spaced in
 // angle, the table takes that up.
-const NonlinearityEntry vsi_calibration[9] = {
+NonlinearityEntry vsi_calibration[9] = {
     {.x = 115, .y = 71, .value = -7680.0},  // 30 descent
     {.x = 103, .y = 105, .value = -5120.0}, // 20 descent
     {.x = 60, .y = 121, .value = -2560.0},  // 10 descent
