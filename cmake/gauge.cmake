@@ -15,11 +15,12 @@ function(add_gauge_module target)
   # start-up code: the library entry is DllMain itself, and every record is
   # constant-initialised, so there is nothing for a start-up routine to run.
   # Nor does the compiler turn a loop into a call of memset or memcpy: a
-  # module imports only what its own code names.
+  # module imports only what its own code names. -O2 rather than the release
+  # build's -O3, whose unrolling bloats the small modules for no gain.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-      -fno-unwind-tables -fno-tree-loop-distribute-patterns -O2 -ffunction-sections -fdata-sections -Wall -Wextra
-      -Wno-missing-field-initializers>)
+      -fno-unwind-tables -fno-tree-loop-distribute-patterns -O2
+      -ffunction-sections -fdata-sections -Wall -Wextra -Wno-missing-field-initializers>)
   target_link_options(${target} PRIVATE
     -static-libgcc -static-libstdc++ -nostartfiles -Wl,--entry,_DllMain@12
     -Wl,--gc-sections -Wl,--enable-stdcall-fixup -s

@@ -4,8 +4,8 @@ namespace radio {
 
 namespace {
 
-// Every format above is checked, as it is written, to be one this
-// formatter reads exactly as printf does.
+// Every readout format (radio_format.h) is checked, as it is written, to be
+// one this formatter reads exactly as printf does.
 static_assert(hex_format_takes(FREQUENCY_FORMAT) == 2);
 static_assert(hex_format_takes(TRANSPONDER_FORMAT) == 1);
 static_assert(hex_format_takes(ADF_SHORT_FORMAT) == 1);
