@@ -16,7 +16,7 @@ function(add_gauge_module target)
   # constant-initialised, so there is nothing for a start-up routine to run.
   # Nor does the compiler turn a loop into a call of memset or memcpy: a
   # module imports only what its own code names. -O2 rather than the release
-  # build's -O3, whose unrolling bloats the small modules for no gain.
+  # build's -O3, whose unrolling quadrupled the radio formatter's code.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -fno-unwind-tables -fno-tree-loop-distribute-patterns -O2
