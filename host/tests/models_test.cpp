@@ -10,20 +10,12 @@
 #include "panel_layout.h"
 #include "png.h"
 #include "preview.h"
+#include "shipped_module.h"
 
 namespace {
 
 using panelhost::FrequencyPart;
 using panelhost::Host;
-
-#define LOAD_SHIPPED_OR_SKIP(host, name)                                             \
-  do {                                                                               \
-    std::string path = std::string(GAUGE_DIST_DIR) + "/" + (name) + ".gau";        \
-    std::string error;                                                               \
-    if (!(host).load(path, &error)) GTEST_SKIP() << "not built: " << error;         \
-    (host).install();                                                                \
-    (host).initialize();                                                             \
-  } while (0)
 
 TEST(Models, RadioTuningStepsWithinTheBandWithoutCarrying) {
   struct Case {

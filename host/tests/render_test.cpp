@@ -9,6 +9,7 @@
 #include "gauge_picture.h"
 #include "host.h"
 #include "render.h"
+#include "shipped_module.h"
 #include "text.h"
 
 namespace {
@@ -17,17 +18,6 @@ using panelhost::Host;
 using panelhost::Image;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// Loads a module of the build's dist/, installed and initialized; a module
-// that has not landed yet skips the test.
-#define LOAD_SHIPPED_OR_SKIP(host, name)                                             \
-  do {                                                                               \
-    std::string path = std::string(GAUGE_DIST_DIR) + "/" + (name) + ".gau";        \
-    std::string error;                                                               \
-    if (!(host).load(path, &error)) GTEST_SKIP() << "not built: " << error;         \
-    (host).install();                                                                \
-    (host).initialize();                                                             \
-  } while (0)
 
 const panelhost::Bitmap& bitmap_of(const Host& host, int element, int image = 0) {
   return *host.elements()->elements[element].images[image];

@@ -1,0 +1,16 @@
+// Loads a module of the build's dist/ (GAUGE_DIST_DIR), installed and
+// initialized; a module that has not been built skips the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#define LOAD_SHIPPED_OR_SKIP(host, name)                                             \
+  do {                                                                               \
+    std::string path = std::string(GAUGE_DIST_DIR) + "/" + (name) + ".gau";        \
+    std::string error;                                                               \
+    if (!(host).load(path, &error)) GTEST_SKIP() << "not built: " << error;         \
+    (host).install();                                                                \
+    (host).initialize();                                                             \
+  } while (0)
