@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   icoutils sox
   clang libclang-rt-14-dev
+  xvfb xdotool imagemagick
 )
 
 missing=()
@@ -42,5 +43,8 @@ if [ $need_i386 -eq 1 ]; then
 fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# One apt-get at a time on this machine, whoever runs it.
+lock=/work/apt.lock
+[ -d "$(dirname "$lock")" ] && [ -w "$(dirname "$lock")" ] || lock=/tmp/apt.lock
+flock "$lock" apt-get update -qq
+flock "$lock" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
