@@ -5,6 +5,7 @@
 #pragma once
 
 #include "panel.h"
+#include "variable_value.h"
 
 // Work a gauge adds to its routines. A null entry adds nothing.
 struct GaugeAdditions {
@@ -65,7 +66,7 @@ inline HostServiceTable* host() {
       .module_id = LINKAGE_MODULE_ID,                                       \
       .init = init_hook,                                                    \
       .deinit = deinit_hook,                                                \
-      .unused = {0, 0, 0},                                                  \
+      .reserved = {0, 0, 0},                                                \
       .gauges = {&(header_record), nullptr},                                \
   }
 

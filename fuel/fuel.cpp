@@ -105,7 +105,7 @@ ElementRecord* const fuel_element_list[] = {&fuel_face.head, nullptr};
 
 // Nothing on the gauge is clickable; the parent alone is still installed.
 MouseRect fuel_mouse_areas[] = {
-    mouse_parent(0, 0, 0, 0, 0, MOUSE_OPTION_22),
+    mouse_parent(0, 0, 0, 0, 0, MOUSE_HOST_OPTION),
     MOUSE_END_PARENT,
     MOUSE_END_LIST,
 };

@@ -9,7 +9,6 @@ constexpr uint32_t RIFF_ID = 0x46464952;  // "RIFF"
 constexpr uint32_t WAVE_ID = 0x45564157;  // "WAVE"
 constexpr uint32_t FMT_ID = 0x20746D66;   // "fmt "
 constexpr uint32_t DATA_ID = 0x61746164;  // "data"
-constexpr uint32_t FACT_ID = 0x74636166;  // "fact"
 
 // The format fields without bits per sample: a shorter "fmt " body is no
 // usable format.

@@ -13,7 +13,6 @@ constexpr uint32_t READOUT_HIGHLIGHT_COLOUR = 0x005C5C5C;
 constexpr int32_t READOUT_FONT_WEIGHT = 400;
 constexpr uint32_t READOUT_CHARACTER_SET = 1;
 constexpr uint32_t READOUT_TEXT_FORMAT = 0x25;  // centred on a single line
-constexpr int32_t READOUT_CHARACTER_WIDTH = 8;
 constexpr int32_t READOUT_HEIGHT = 12;
 
 // Where one readout line lies and what it follows; everything else is the

@@ -35,7 +35,8 @@ NonlinearityEntry vsi_calibration[9] = {
 NeedleElement vsi_needle = {
     .head = {.kind = ELEMENT_NEEDLE, .bitmap = NEEDLE_BITMAP, .x = 67, .y = 71,
              .offset_x = 5, .offset_y = 4,  // the pivot inside the needle bitmap
-             .gauge = &vsi_header, .failures = vsi_failures, .flags = 0x4003},
+             .gauge = &vsi_header, .failures = vsi_failures,
+             .flags = IMAGE_TRANSPARENT | IMAGE_ERASE | IMAGE_HOST_OPTION},
     .source = {.token = VERTICAL_SPEED},
     .callback = vsi_needle_callback,
     .reference_x = 48,  // the tip
@@ -49,7 +50,8 @@ ElementRecord* const vsi_dial_children[] = {&vsi_needle.head, nullptr};
 
 StaticImageElement vsi_dial = {
     .head = {.kind = ELEMENT_STATIC_IMAGE, .bitmap = DIAL_BITMAP, .x = 0, .y = 0,
-             .gauge = &vsi_header, .children = vsi_dial_children, .flags = 0x4001},
+             .gauge = &vsi_header, .children = vsi_dial_children,
+             .flags = IMAGE_TRANSPARENT | IMAGE_HOST_OPTION},
 };
 
 ElementRecord* const vsi_element_list[] = {&vsi_dial.head, nullptr};

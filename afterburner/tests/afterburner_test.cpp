@@ -74,14 +74,14 @@ TEST(AfterburnerLamp, GoesDarkAndComesBackOnTheNextUpdate) {
 // bit changes, whatever else stands there.
 TEST(AfterburnerLamp, OnlyTheHideBitChanges) {
   RecordingHost rec;
-  left_lamp.head.flags |= IMAGE_OPTION_14;
-  right_lamp.head.flags |= IMAGE_OPTION_14;
+  left_lamp.head.flags |= IMAGE_HOST_OPTION;
+  right_lamp.head.flags |= IMAGE_HOST_OPTION;
   update_with(rec, 0.0, 20000.0);
-  EXPECT_EQ(left_lamp.head.flags, IMAGE_HIDDEN | IMAGE_OPTION_14 | 0x7u);
-  EXPECT_EQ(right_lamp.head.flags, IMAGE_OPTION_14 | 0x7u);
+  EXPECT_EQ(left_lamp.head.flags, IMAGE_HIDDEN | IMAGE_HOST_OPTION | 0x7u);
+  EXPECT_EQ(right_lamp.head.flags, IMAGE_HOST_OPTION | 0x7u);
   update_with(rec, 20000.0, 0.0);
-  EXPECT_EQ(left_lamp.head.flags, IMAGE_OPTION_14 | 0x7u);
-  EXPECT_EQ(right_lamp.head.flags, IMAGE_HIDDEN | IMAGE_OPTION_14 | 0x7u);
+  EXPECT_EQ(left_lamp.head.flags, IMAGE_HOST_OPTION | 0x7u);
+  EXPECT_EQ(right_lamp.head.flags, IMAGE_HIDDEN | IMAGE_HOST_OPTION | 0x7u);
   left_lamp.head.flags = right_lamp.head.flags = 0x7;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel.h"
+#include "variable_value.h"
 
 namespace panelhost {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "probe.h"
+#include "variable_value.h"
 
 namespace {
 
