@@ -5,7 +5,12 @@
 //   BROKEN_NO_END_OF_LIST the mouse list stops after its end of parent
 //   BROKEN_CRASH          the icon's callback dereferences null on not-a-number
 //   BROKEN_HANDLE_LEAK    every install opens an event that no kill closes
+//   BROKEN_SOUND_LEAK     every install opens a sound device that no kill
+//                         releases
 #include <windows.h>
+#ifdef BROKEN_SOUND_LEAK
+#include <dsound.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -91,6 +96,10 @@ namespace {
 void broken_install_before(ResourceHandle) {
 #ifdef BROKEN_HANDLE_LEAK
   CreateEventA(nullptr, FALSE, FALSE, nullptr);
+#endif
+#ifdef BROKEN_SOUND_LEAK
+  IDirectSound* device = nullptr;
+  DirectSoundCreate(nullptr, &device, nullptr);
 #endif
 }
 

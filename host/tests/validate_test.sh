@@ -16,7 +16,8 @@ failed_checks() {
 
 if [ "$mode" = faults ]; then
   for case in "clean:" "header_offset:header-refs" "text_overrun:text-guard" \
-              "no_end_of_list:mouse-list" "crash:crash" "handle_leak:handles"; do
+              "no_end_of_list:mouse-list" "crash:crash" "handle_leak:handles" \
+              "sound_leak:com heap"; do
     name=${case%%:*} want=${case#*:}
     out=$("$run" "$host" validate --seed 11 --steps 3000 --cycles 300 "$dir/$name.gau" 2>&1 | tr -d '\r')
     got=$(failed_checks "$out")

@@ -10,7 +10,8 @@ set(validate_variants
   "text_overrun:BROKEN_TEXT_OVERRUN"
   "no_end_of_list:BROKEN_NO_END_OF_LIST"
   "crash:BROKEN_CRASH"
-  "handle_leak:BROKEN_HANDLE_LEAK")
+  "handle_leak:BROKEN_HANDLE_LEAK"
+  "sound_leak:BROKEN_SOUND_LEAK")
 set(validate_variant_targets)
 foreach(variant ${validate_variants})
   string(REPLACE ":" ";" parts "${variant}")
@@ -29,6 +30,9 @@ foreach(variant ${validate_variants})
   get_property(shipped GLOBAL PROPERTY GAUGE_MODULES)
   list(REMOVE_ITEM shipped ${target})
   set_property(GLOBAL PROPERTY GAUGE_MODULES ${shipped})
+  if(name STREQUAL sound_leak)
+    target_link_libraries(${target} PRIVATE dsound)
+  endif()
   list(APPEND validate_variant_targets ${target})
 endforeach()
 add_custom_target(validate_test_modules ALL DEPENDS ${validate_variant_targets})

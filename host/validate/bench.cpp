@@ -73,11 +73,12 @@ double time_each(int repetitions, Work work, Tidy tidy) {
 // the trace as the options say; the same for the empty gauge and a module.
 struct Subject {
   Host host;
+  std::unique_ptr<sound::RecordingDevice> sound = counting_sound_device(host);
   double tick = 1000;
 
   bool start(const std::string& path, bool trace, std::string* error) {
     if (!host.load(path, error)) return false;
-    platform::redirect_sound_device(host.module());
+    sound->attach(host.module());
     host.set_trace(trace);
     host.install();
     host.initialize();
@@ -126,11 +127,13 @@ Figures measure(const std::string& path, Subject& empty, const Options& options,
   std::string error;
   {
     Host host;
+    std::unique_ptr<sound::RecordingDevice> sound = counting_sound_device(host);
     f.load_us = 1e6 * time_each(
                           kLoadsPerBatch,
                           [&] {
                             host.load(path, &error);
-                            platform::redirect_sound_device(host.module());
+                            sound->attach(host.module());
+                            sound->detach(host.module());
                             host.unload();
                           },
                           [] {});

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host.h"
+#include "sound.h"
 
 namespace panelhost::validate {
 
@@ -123,9 +125,16 @@ struct RunOptions {
   int cycles = 1000;
 };
 
-// Lifecycle and fuzzing on a loaded module; path for the reload.
-void check_lifecycle(Host& host, const std::string& path, const RunOptions& options,
-                     Report& report);
+// The sound device every module under test opens: the host's recording
+// device, counting references and keeping no records (a thousand cycles of
+// them would count as the module's heap). Its clock is HOST's tick, the
+// validator running one update a tick.
+std::unique_ptr<sound::RecordingDevice> counting_sound_device(const Host& host);
+
+// Lifecycle and fuzzing on a loaded module whose sound is SOUND's; path for
+// the reload.
+void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::string& path,
+                     const RunOptions& options, Report& report);
 void check_fuzz(Host& host, const RunOptions& options, Report& report);
 
 // Every mouse child with its box in gauge coordinates, in list order. Bounded
@@ -155,13 +164,6 @@ struct Counters {
   int64_t gdi_objects = -1;
 };
 Counters count_resources();
-
-// The fake sound device: DirectSoundCreate of the module's import table is
-// pointed at it, so the jet starter opens a device whose references are
-// counted and which plays nothing.
-bool redirect_sound_device(void* module);
-int64_t sound_references();        // live references over every fake object
-int64_t sound_objects_created();
 
 std::vector<std::string> export_names(void* module);
 std::vector<std::string> import_names(const std::string& path);

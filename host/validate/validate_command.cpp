@@ -104,7 +104,8 @@ int validate_module_command(const std::vector<std::string>& args) {
     print_line("end");
     return 0;
   }
-  platform::redirect_sound_device(host.module());
+  std::unique_ptr<sound::RecordingDevice> sound = counting_sound_device(host);
+  sound->attach(host.module());
   const void *begin, *end;
   panelhost::platform::module_range(host.module(), &begin, &end);
   ModuleImage image{static_cast<const uint8_t*>(begin), static_cast<const uint8_t*>(end)};
@@ -119,7 +120,7 @@ int validate_module_command(const std::vector<std::string>& args) {
   if (!safe || report.any_failed()) {
     print_line("skip lifecycle and fuzz not run: the records are not fit to host");
   } else {
-    check_lifecycle(host, path, o.run, report);
+    check_lifecycle(host, *sound, path, o.run, report);
     check_fuzz(host, o.run, report);
   }
   print_line("end");

@@ -232,8 +232,20 @@ const SurvivalProbe kSurvivalProbes[] = {
 
 // ------------------------------------------------------------- lifecycle
 
-void check_lifecycle(Host& host, const std::string& path, const RunOptions& options,
-                     Report& report) {
+std::unique_ptr<sound::RecordingDevice> counting_sound_device(const Host& host) {
+  return std::make_unique<sound::RecordingDevice>(
+      [&host] {
+        // The fuzzer sends the tick anywhere; the clock stays on whole,
+        // non-negative updates.
+        const double tick = host.tick();
+        const double update = tick >= 0.0 ? std::min(std::floor(tick), 1e15) : 0.0;
+        return sound::Clock{uint64_t(update), tick};
+      },
+      sound::RecordingDevice::COUNTS_ONLY);
+}
+
+void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::string& path,
+                     const RunOptions& options, Report& report) {
   report.begin("lifecycle");
   ModuleImage image = image_of(host);
   double tick = 1000;
@@ -252,7 +264,7 @@ void check_lifecycle(Host& host, const std::string& path, const RunOptions& opti
   auto areas = placed_areas(mouse_list, image);
 
   auto after_kill = [&](int cycle) {
-    int64_t references = platform::sound_references();
+    int64_t references = sound.references();
     report.expect("com", references == 0, [&] {
       return "cycle " + std::to_string(cycle) + ": " + std::to_string(references) +
              " sound device references still held after kill";
@@ -298,12 +310,13 @@ void check_lifecycle(Host& host, const std::string& path, const RunOptions& opti
 
   // Unload and load again: whatever the module took must have been given back.
   set_position("reload", 0);
+  sound.detach(host.module());
   host.unload();
   std::string error;
   if (!host.load(path, &error)) {
     report.fault("reload", error);
   } else {
-    platform::redirect_sound_device(host.module());
+    sound.attach(host.module());
     for (int cycle = 0; cycle < kWarmUpCycles; ++cycle) {
       one_cycle(host, &tick);
       after_kill(options.cycles + 2 + cycle);
@@ -339,8 +352,8 @@ void check_lifecycle(Host& host, const std::string& path, const RunOptions& opti
   growth("heap", &platform::Counters::heap_bytes, kHeapSlackBytes, "bytes");
   growth("handles", &platform::Counters::handles, kHandleSlack, "handles");
   growth("gdi", &platform::Counters::gdi_objects, kGdiSlack, "objects");
-  if (platform::sound_objects_created())
-    report.note("the fake sound device made " + std::to_string(platform::sound_objects_created()) +
+  if (sound.objects_made())
+    report.note("the recording sound device made " + std::to_string(sound.objects_made()) +
                 " objects");
   report.note("lifecycle counters: warm " + counters_text(warm) + "; settled " +
               counters_text(settled) + "; reloaded " + counters_text(reloaded));
