@@ -30,10 +30,13 @@ struct RecordingDevice::State {
   int64_t references = 0, made = 0;
   int devices = 0;
   std::map<HMODULE, std::vector<Wave>> modules;  // attached, with their waves
+  std::function<void(const SoundRecord&)> listener;
 
   bool keeps() const { return keeping == RECORDS; }
-  void note(SoundRecord r) {
-    if (keeps()) log.records.push_back(r);
+  void note(const SoundRecord& r) {
+    if (!keeps()) return;
+    log.records.push_back(r);
+    if (listener) listener(log.records.back());
   }
 };
 
@@ -141,7 +144,11 @@ struct Buffer : Counted<IDirectSoundBuffer> {
     b.duplicate_of = duplicate_of;
     b.samples.resize(length);
     state->log.buffers.push_back(std::move(b));
-    note(duplicate ? SoundCall::DUPLICATE_BUFFER : SoundCall::CREATE_BUFFER);
+    SoundRecord r{duplicate ? SoundCall::DUPLICATE_BUFFER : SoundCall::CREATE_BUFFER,
+                  state->clock(), device, id};
+    r.bytes = length;
+    r.format = format;
+    if (!duplicate) state->note(r);
   }
 
   uint64_t now() const { return state->clock().update; }
@@ -158,14 +165,14 @@ struct Buffer : Counted<IDirectSoundBuffer> {
     const size_t offset = size_t(from - bytes.data());
     SoundBuffer& b = state->log.buffers[id];
     std::memcpy(b.samples.data() + offset, from, size);
-    note(SoundCall::WRITE, false, uint32_t(offset), size);
     auto waves = state->modules.find(module);
-    if (waves == state->modules.end()) return;
-    for (const Wave& w : waves->second)
-      if (w.length == b.samples.size() && std::memcmp(w.data, b.samples.data(), w.length) == 0) {
-        b.name = w.name;
-        return;
-      }
+    if (waves != state->modules.end())
+      for (const Wave& w : waves->second)
+        if (w.length == b.samples.size() && std::memcmp(w.data, b.samples.data(), w.length) == 0) {
+          b.name = w.name;
+          break;
+        }
+    note(SoundCall::WRITE, false, uint32_t(offset), size);
   }
   bool inside(const void* p, DWORD size) const {
     auto* at = static_cast<const uint8_t*>(p);
@@ -360,6 +367,11 @@ struct Device : Counted<IDirectSound> {
     if (state->keeps() && from->id >= 0) {
       state->log.buffers[copy->id].samples = state->log.buffers[from->id].samples;
       state->log.buffers[copy->id].name = state->log.buffers[from->id].name;
+      SoundRecord r{SoundCall::DUPLICATE_BUFFER, state->clock(), number, copy->id};
+      r.position = uint32_t(from->id);
+      r.bytes = uint32_t(copy->bytes.size());
+      r.format = copy->format;
+      state->note(r);
     }
     *out = copy;
     return DS_OK;
@@ -477,6 +489,10 @@ std::vector<SoundRecord> RecordingDevice::take_records() {
   std::vector<SoundRecord> out(state_->log.records.begin() + state_->taken, state_->log.records.end());
   state_->taken = state_->log.records.size();
   return out;
+}
+
+void RecordingDevice::set_listener(std::function<void(const SoundRecord&)> listener) {
+  state_->listener = std::move(listener);
 }
 
 int64_t RecordingDevice::references() const { return state_->references; }

@@ -67,8 +67,11 @@ struct SoundRecord {
   int device = 0;   // numbered from 0 in order of opening
   int buffer = -1;  // index into SoundLog::buffers; -1 for OPEN_DEVICE and CLOSE_DEVICE
   bool looping = false;   // PLAY
-  uint32_t position = 0;  // REWIND: the byte position set; WRITE: first byte written
-  uint32_t bytes = 0;     // WRITE: bytes written
+  // REWIND: the byte position set; WRITE: first byte written;
+  // DUPLICATE_BUFFER: the original buffer
+  uint32_t position = 0;
+  uint32_t bytes = 0;     // WRITE: bytes written; CREATE_ and DUPLICATE_BUFFER: length
+  WaveFormat format;      // CREATE_ and DUPLICATE_BUFFER
 };
 
 // A buffer as the device made it. Its samples are its contents as last
@@ -114,6 +117,10 @@ class RecordingDevice {
   const SoundLog& log() const;
   // Records since the last take (in COUNTS_ONLY: none).
   std::vector<SoundRecord> take_records();
+  // Called with each record as it is made, the log already holding it (and
+  // a WRITE's buffer its name): how a host puts the device's records among
+  // its own.
+  void set_listener(std::function<void(const SoundRecord&)> listener);
 
   // References held on every object the device made (devices, buffers, 3D
   // interfaces): 0 when the module has released everything.
