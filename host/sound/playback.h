@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sound.h"
+#include "host_sound.h"
 
 namespace panelhost::sound {
 

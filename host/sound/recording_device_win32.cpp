@@ -8,7 +8,7 @@
 #include <map>
 
 #include "playback.h"
-#include "sound.h"
+#include "host_sound.h"
 
 namespace panelhost::sound {
 

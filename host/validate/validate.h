@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host.h"
-#include "sound.h"
+#include "host_sound.h"
 
 namespace panelhost::validate {
 

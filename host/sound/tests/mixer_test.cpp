@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "playback.h"
-#include "sound.h"
+#include "host_sound.h"
 
 namespace {
 

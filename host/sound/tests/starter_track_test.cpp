@@ -14,7 +14,7 @@
 
 #include "host.h"
 #include "jet_sounds.h"
-#include "sound.h"
+#include "host_sound.h"
 
 namespace {
 
