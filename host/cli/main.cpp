@@ -1,58 +1,32 @@
 // gauge-host: the panel host stand-in on the command line. Each command is one
-// entry of the table below.
+// entry of the table below; each is a client of the host's libraries.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "read_text.h"
-#include "validate.h"
-#include "preview.h"
+#include "commands.h"
 
 namespace {
 
-using Arguments = std::vector<std::string>;
-
-int run_command(const Arguments& args) {
-  for (const std::string& a : args)
-    if (a == "--frames") return panelhost::run_with_frames(args);
-  if (args.size() != 2) {
-    std::fprintf(stderr, "gauge-host: usage: gauge-host run MODULE.gau SCRIPT|-\n");
-    return 2;
-  }
-  std::string script;
-  if (!panelhost::read_text(args[1], &script)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", args[1].c_str());
-    return 2;
-  }
-  panelhost::Host host;
-  std::string error;
-  if (!host.load(args[0], &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  return panelhost::run_script(host, script, [](const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  });
-}
+using panelhost::CommandLine;
 
 struct Command {
   const char* name;
   const char* usage;
-  int (*run)(const Arguments&);
+  int (*run)(const CommandLine&);
 };
 
 const Command kCommands[] = {
-    {"run", "run MODULE.gau SCRIPT|-   load the module and run the script (see SCRIPT.md)",
-     run_command},
+    {"run", "run MODULE.gau... SCRIPT|-   a panel of the modules, in that order, driven by the script (see SCRIPT.md)",
+     panelhost::run_command},
+    {"run", "run --layout FILE [--dist DIR] SCRIPT|-   the same for the panel of a layout, its modules in DIR (dist)",
+     panelhost::run_command},
+    {"run", "run ... --frames DIR   the same, writing DIR/frame-NNNNN.png of the panel per update",
+     panelhost::run_command},
     {"validate", "validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...   check each module in a process of its own",
-     panelhost::validate::validate_command},
+     panelhost::validate_command},
     {"bench", "bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...   update, click, load and size figures (call trace off unless --trace)",
-     panelhost::validate::bench_command},
-    {"run", "run MODULE.gau SCRIPT|- --frames DIR   the same, writing DIR/frame-NNNNN.png per update",
-     run_command},
+     panelhost::bench_command},
     {"render", "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]   the gauge's picture after the script",
      panelhost::render_command},
     {"preview", "preview [--dist DIR] [--layout FILE] [-o DIR]   pictures of every module and the panel",
@@ -68,7 +42,7 @@ void print_help(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Arguments args(argv + 1, argv + argc);
+  CommandLine args(argv + 1, argv + argc);
   if (args.empty()) {
     print_help(stderr);
     return 2;
@@ -77,11 +51,11 @@ int main(int argc, char** argv) {
     print_help(stdout);
     return 0;
   }
+  const CommandLine rest(args.begin() + 1, args.end());
   // validate's per-module child, not a command for people
-  if (args[0] == "validate-module")
-    return panelhost::validate::validate_module_command(Arguments(args.begin() + 1, args.end()));
+  if (args[0] == "validate-module") return panelhost::validate_module_command(rest);
   for (const Command& c : kCommands)
-    if (args[0] == c.name) return c.run(Arguments(args.begin() + 1, args.end()));
+    if (args[0] == c.name) return c.run(rest);
   std::fprintf(stderr, "gauge-host: unknown command \"%s\" (try --help)\n", args[0].c_str());
   return 2;
 }

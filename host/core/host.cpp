@@ -1,5 +1,6 @@
-// The Host: loading and checking a module, driving its routines, and the
-// observations tests read.
+// The Host: a panel of modules, loading and checking each, driving their
+// routines in panel order, the mouse, and the observations tests read.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,151 +11,224 @@ namespace panelhost {
 
 namespace {
 
-constexpr VariableToken kTickToken = 1;
+std::string label_of(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gau") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
 
-// Makes STATE the one the services act on for as long as a call into the
-// module lasts.
-struct Activation {
-  explicit Activation(HostState* state) { set_active_state(state); }
-};
+// Why a loaded library is no gauge module this host can serve, or empty.
+std::string module_fault(void* module, LinkageRecord** linkage, ImportTableRecord** imports) {
+  *linkage = static_cast<LinkageRecord*>(platform::find_export(module, "Linkage"));
+  if (!*linkage) return "no export \"Linkage\"";
+  *imports = static_cast<ImportTableRecord*>(platform::find_export(module, "ImportTable"));
+  if (!*imports) return "no export \"ImportTable\"";
+  if ((*linkage)->module_id != LINKAGE_MODULE_ID)
+    return "Linkage module id " + hex((*linkage)->module_id) + ", expected " +
+           hex(LINKAGE_MODULE_ID);
+  if ((*imports)->entries[0].id != IMPORT_SERVICE_TABLE_ID)
+    return "ImportTable entry id " + hex((*imports)->entries[0].id) + ", expected " +
+           hex(IMPORT_SERVICE_TABLE_ID);
+  GaugeHeader* header = (*linkage)->gauges[0];
+  if (!header) return "Linkage lists no gauge";
+  if (header->version != GAUGE_HEADER_VERSION)
+    return "gauge header version " + std::to_string(header->version) + ", expected " +
+           std::to_string(GAUGE_HEADER_VERSION);
+  if (!header->element_list || !header->element_list[0]) return "gauge header has no root element";
+  return "";
+}
+
+// Each gauge in panel order.
+template <typename Work>
+void each_gauge(HostState& s, Work work) {
+  for (auto& gauge : s.gauges) work(*gauge);
+}
 
 }  // namespace
 
+void HostState::deliver(CallRecord&& r) {
+  if (call_listener) call_listener(r);
+  if (tracing) trace.push_back(std::move(r));
+}
+
 Host::Host() : state_(std::make_unique<HostState>()) {}
 
-Host::~Host() {
-  unload();
-  if (active_state() == state_.get()) set_active_state(nullptr);
+Host::~Host() { unload(); }
+
+// ------------------------------------------------------------ the panel
+
+std::optional<GaugeId> Host::add_gauge(const std::string& path, std::string* error,
+                                       const std::optional<Placement>& place) {
+  HostState& s = *state_;
+  std::string fault;
+  void* module = platform::load_module(path, &fault);
+  LinkageRecord* linkage = nullptr;
+  ImportTableRecord* imports = nullptr;
+  if (module && fault.empty()) fault = module_fault(module, &linkage, &imports);
+  // The loader hands out one copy of a module per process, and the module
+  // holds one gauge's state: it can be served to one gauge only.
+  if (module && fault.empty() && module_served(module))
+    fault = "already served in this process (a module holds one gauge)";
+  auto gauge = std::make_unique<GaugeState>();
+  if (module && fault.empty()) {
+    gauge->panel = &s;
+    gauge->id = GaugeId{static_cast<int>(s.gauges.size())};
+    gauge->path = path;
+    gauge->label = label_of(path);
+    gauge->place = place;
+    gauge->module = module;
+    gauge->imports = imports;
+    gauge->header = linkage->gauges[0];
+    if (!serve_module(*gauge)) fault = "too many modules served at once";
+  }
+  if (!fault.empty()) {
+    // A module already served stays loaded for its gauge: the loader counts
+    // each load, so this one free leaves it.
+    if (module) platform::free_module(module);
+    if (error) *error = "gauge-host: " + path + ": " + fault;
+    return std::nullopt;
+  }
+  s.gauges.push_back(std::move(gauge));
+  return s.gauges.back()->id;
+}
+
+bool Host::add_layout(const std::vector<PanelGauge>& layout, const std::string& module_folder,
+                      std::string* error) {
+  for (const PanelGauge& placed : layout) {
+    const std::string file =
+        placed.module == "host" ? "host_" + placed.gauge + ".gau" : placed.module + ".gau";
+    const std::string path = module_folder.empty() ? file : module_folder + "/" + file;
+    std::optional<GaugeId> gauge =
+        add_gauge(path, error, Placement{placed.x, placed.y, placed.width, placed.height});
+    if (!gauge) return false;
+    const char* name = header(*gauge)->name;
+    if (!name || placed.gauge != name) {
+      if (error)
+        *error = "gauge-host: " + path + ": holds gauge \"" + (name ? name : "") +
+                 "\", the layout names \"" + placed.gauge + "\"";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Host::load(const std::string& path, std::string* error) {
   unload();
-  HostState& s = *state_;
-  auto refuse = [&](const std::string& fault) {
-    if (error) *error = "gauge-host: " + path + ": " + fault;
-    if (s.module) platform::free_module(s.module);
-    s.module = nullptr;
-    s.linkage = nullptr;
-    s.imports = nullptr;
-    s.header = nullptr;
-    return false;
-  };
-  std::string fault;
-  s.module = platform::load_module(path, &fault);
-  if (!s.module) return refuse(fault);
-  s.linkage = static_cast<LinkageRecord*>(platform::find_export(s.module, "Linkage"));
-  if (!s.linkage) return refuse("no export \"Linkage\"");
-  s.imports = static_cast<ImportTableRecord*>(platform::find_export(s.module, "ImportTable"));
-  if (!s.imports) return refuse("no export \"ImportTable\"");
-  if (s.linkage->module_id != LINKAGE_MODULE_ID)
-    return refuse("Linkage module id " + hex(s.linkage->module_id) + ", expected " +
-                  hex(LINKAGE_MODULE_ID));
-  if (s.imports->entries[0].id != IMPORT_SERVICE_TABLE_ID)
-    return refuse("ImportTable entry id " + hex(s.imports->entries[0].id) + ", expected " +
-                  hex(IMPORT_SERVICE_TABLE_ID));
-  if (!s.linkage->gauges[0]) return refuse("Linkage lists no gauge");
-  GaugeHeader* header = s.linkage->gauges[0];
-  if (header->version != GAUGE_HEADER_VERSION)
-    return refuse("gauge header version " + std::to_string(header->version) + ", expected " +
-                  std::to_string(GAUGE_HEADER_VERSION));
-  if (!header->element_list || !header->element_list[0])
-    return refuse("gauge header has no root element");
-  s.header = header;
-  s.path = path;
-  s.imports->entries[0].table = service_table();
-  set_active_state(state_.get());
-  return true;
+  return add_gauge(path, error).has_value();
 }
 
 void Host::unload() {
   HostState& s = *state_;
-  if (!s.module) return;
-  // Whatever the module left installed or registered dies with it.
-  if (ElementRecord* root = s.root()) s.trees.erase(root);
-  s.mouse_lists.erase(s.header);
-  const void *begin, *end;
-  platform::module_range(s.module, &begin, &end);
-  s.named.forget_storage_in(begin, end);
-  platform::free_module(s.module);
-  s.module = nullptr;
-  s.linkage = nullptr;
-  s.imports = nullptr;
-  s.header = nullptr;
-  s.path.clear();
+  s.held.reset();
+  // In reverse, so that a later gauge's registrations go before the ones it
+  // may have bound.
+  for (auto it = s.gauges.rbegin(); it != s.gauges.rend(); ++it) {
+    GaugeState& gauge = **it;
+    stop_serving(gauge);
+    kill_elements(gauge);
+    const void *begin, *end;
+    platform::module_range(gauge.module, &begin, &end);
+    s.named.forget_storage_in(begin, end);
+    platform::free_module(gauge.module);
+  }
+  s.gauges.clear();
 }
 
-bool Host::loaded() const { return state_->module != nullptr; }
+bool Host::loaded() const { return !state_->gauges.empty(); }
+int Host::gauge_count() const { return static_cast<int>(state_->gauges.size()); }
+
+std::string Host::gauge_label(GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  return g ? g->label : "";
+}
+
+std::optional<GaugeId> Host::gauge_labelled(const std::string& label) const {
+  for (auto& gauge : state_->gauges)
+    if (gauge->label == label) return gauge->id;
+  return std::nullopt;
+}
+
+GaugeHeader* Host::header(GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  return g ? g->header : nullptr;
+}
+
+HMODULE Host::module(GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  return g ? static_cast<HMODULE>(g->module) : nullptr;
+}
 
 // ------------------------------------------------------------- routines
 
 void Host::install() {
-  HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
-  s.log("routine install");
-  if (s.header->install) s.header->install(s.module);
+  each_gauge(*state_, [](GaugeState& g) {
+    g.panel->record(Call::install, g);
+    if (g.header->install) g.header->install(g.module);
+  });
 }
 
 void Host::initialize() {
-  HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
-  s.log("routine initialize");
-  if (s.header->initialize) s.header->initialize();
+  each_gauge(*state_, [](GaugeState& g) {
+    g.panel->record(Call::initialize, g);
+    if (g.header->initialize) g.header->initialize();
+  });
 }
 
 void Host::update(int times) {
   HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
   for (int i = 0; i < times; ++i) {
-    s.log("routine update");
+    if (s.held && (s.held->area.record->mouse_flags & MOUSE_REPEAT))
+      act_on_area(*s.held->gauge, Call::repeat, s.held->x, s.held->y, s.held->area);
     s.models.advance(s.variables);
-    if (s.header->update) s.header->update();
+    each_gauge(s, [](GaugeState& g) {
+      g.panel->record(Call::update, g);
+      if (g.header->update) g.header->update();
+    });
     if (s.update_observer) s.update_observer();
   }
 }
 
 void Host::generate(uint32_t phase) {
-  HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
-  s.log("routine generate ", phase);
-  if (s.header->generate) s.header->generate(phase);
+  each_gauge(*state_, [phase](GaugeState& g) {
+    g.panel->record(Call::generate, g, [=](CallRecord& r) { r.phase = phase; });
+    if (g.header->generate) g.header->generate(phase);
+  });
 }
 
 void Host::draw() {
-  HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
-  s.log("routine draw");
-  if (s.header->draw) s.header->draw();
+  each_gauge(*state_, [](GaugeState& g) {
+    g.panel->record(Call::draw, g);
+    if (g.header->draw) g.header->draw();
+  });
 }
 
 void Host::query() {
-  HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
-  s.log("routine query");
-  if (s.header->query) s.header->query();
+  each_gauge(*state_, [](GaugeState& g) {
+    g.panel->record(Call::query, g);
+    if (g.header->query) g.header->query();
+  });
 }
 
 void Host::kill() {
-  HostState& s = *state_;
-  if (!s.header) return;
-  Activation a(&s);
-  s.log("routine kill");
-  if (s.header->kill) s.header->kill();
+  state_->held.reset();
+  each_gauge(*state_, [](GaugeState& g) {
+    g.panel->record(Call::kill, g);
+    if (g.header->kill) g.header->kill();
+  });
 }
 
 // ------------------------------------------------------------ variables
 
-void Host::set_number(uint32_t token, double v) { state_->variables.set_number(token, v); }
-void Host::set_word(uint32_t token, uint32_t v) { state_->variables.set_word(token, v); }
-double Host::number(uint32_t token) const { return state_->variables.number(token); }
-uint32_t Host::word(uint32_t token) const { return state_->variables.word(token); }
-void Host::set_tick(double t) { set_number(kTickToken, t); }
-double Host::tick() const { return number(kTickToken); }
+void Host::set_number(VariableToken token, double v) { state_->variables.set_number(token, v); }
+void Host::set_word(VariableToken token, uint32_t v) { state_->variables.set_word(token, v); }
+double Host::number(VariableToken token) const { return state_->variables.number(token); }
+uint32_t Host::word(VariableToken token) const { return state_->variables.word(token); }
+void Host::set_value(VariableToken token, double v) { state_->variables.set_value(token, v); }
+double Host::value(VariableToken token) const { return state_->variables.value(token); }
+void Host::set_tick(double t) { set_number(vars::tick, t); }
+double Host::tick() const { return number(vars::tick); }
 
 void Host::register_named(const std::string& name, uint32_t initial) {
   state_->named.register_host_owned(name, initial);
@@ -170,32 +244,115 @@ std::optional<uint32_t> Host::named(const std::string& name) const {
 
 // ---------------------------------------------------------------- mouse
 
-void Host::click(int x, int y, int hold_updates) {
+void Host::mouse_down(GaugeId gauge, int x, int y) {
   HostState& s = *state_;
-  Activation a(&s);
-  s.click(x, y, hold_updates, [this] { update(); });
+  s.held.reset();
+  GaugeState* g = s.gauge(gauge);
+  if (!g) return;
+  int width = 0, height = 0;
+  const MouseRect* list = mouse_list(&width, &height, gauge);
+  std::optional<PlacedMouseRecord> hit = hit_test(list, width, height, x, y);
+  if (!hit) {
+    s.record(Call::click, *g, [=](CallRecord& r) {
+      r.x = x;
+      r.y = y;
+    });
+    return;
+  }
+  act_on_area(*g, Call::click, x, y, *hit);
+  // The callback may have withdrawn the list; then nothing is held.
+  if (g->mouse.registered) s.held = HostState::HeldArea{g, x, y, *hit};
+}
+
+void Host::mouse_up() { state_->held.reset(); }
+
+void Host::click(int x, int y, int hold_updates, GaugeId gauge) {
+  mouse_down(gauge, x, y);
+  update(hold_updates);
+  mouse_up();
+}
+
+int32_t Host::cursor_at(GaugeId gauge, int x, int y) const {
+  int width = 0, height = 0;
+  const MouseRect* list = mouse_list(&width, &height, gauge);
+  std::optional<PlacedMouseRecord> hit = hit_test(list, width, height, x, y);
+  return hit ? hit->record->cursor : CURSOR_NONE;
+}
+
+const MouseRect* Host::mouse_list(int* width, int* height, GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  if (!g || !g->mouse.registered) return nullptr;
+  *width = g->mouse.width;
+  *height = g->mouse.height;
+  return g->mouse.list;
+}
+
+// ------------------------------------------------------------- geometry
+
+void Host::gauge_size(GaugeId gauge, int* width, int* height) const {
+  *width = *height = 0;
+  const ElementTree* tree = elements(gauge);
+  if (!tree || tree->elements.empty() || tree->elements[0].images.empty()) return;
+  const Bitmap& background = *tree->elements[0].images[0];
+  *width = background.record.width;
+  *height = background.record.height;
+}
+
+Placement Host::placement(GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  if (!g) return {};
+  int own_width, own_height;
+  gauge_size(gauge, &own_width, &own_height);
+  if (!g->place) {
+    // In the row of unplaced gauges, after the ones before it.
+    constexpr int kRowGap = 8;
+    int x = 0;
+    for (int i = 0; i < gauge.index; ++i) {
+      if (state_->gauges[i]->place) continue;
+      int w, h;
+      gauge_size(GaugeId{i}, &w, &h);
+      x += w + kRowGap;
+    }
+    return Placement{x, 0, own_width, own_height};
+  }
+  const Placement& place = *g->place;
+  PanelGauge layout{.x = place.x, .y = place.y, .width = place.width, .height = place.height};
+  Placement out{place.x, place.y, 0, 0};
+  placed_size(layout, own_width, own_height, &out.width, &out.height);
+  return out;
+}
+
+std::optional<GaugePoint> Host::gauge_at(int panel_x, int panel_y) const {
+  // Later gauges are drawn over earlier ones, so the last one there is hit.
+  for (int i = gauge_count() - 1; i >= 0; --i) {
+    GaugeId gauge{i};
+    Placement box = placement(gauge);
+    if (box.width <= 0 || box.height <= 0 || panel_x < box.x || panel_y < box.y ||
+        panel_x >= box.x + box.width || panel_y >= box.y + box.height)
+      continue;
+    int own_width, own_height;
+    gauge_size(gauge, &own_width, &own_height);
+    return GaugePoint{gauge, (panel_x - box.x) * own_width / box.width,
+                      (panel_y - box.y) * own_height / box.height};
+  }
+  return std::nullopt;
 }
 
 // --------------------------------------------------------- observations
 
-std::vector<KeyEvent> Host::take_key_events() { return std::exchange(state_->key_events, {}); }
-std::vector<std::string> Host::take_trace() { return std::exchange(state_->trace, {}); }
-void Host::set_trace(bool on) { state_->tracing = on; }
-bool Host::trace() const { return state_->tracing; }
-
-const ElementTree* Host::elements() const {
-  ElementRecord* root = state_->root();
-  auto found = state_->trees.find(root);
-  return found == state_->trees.end() ? nullptr : &found->second;
+const ElementTree* Host::elements(GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  return g && g->tree ? &*g->tree : nullptr;
 }
 
-int Host::element_count() const {
-  return static_cast<int>(element_records(state_->root()).size());
+int Host::element_count(GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  return g ? static_cast<int>(element_records(g->root()).size()) : 0;
 }
 
-std::vector<std::string> Host::texts() const {
+std::vector<std::string> Host::texts(GaugeId gauge) const {
   std::vector<std::string> out;
-  const ElementTree* tree = elements();
+  const ElementTree* tree = elements(gauge);
   if (!tree) return out;
   for (const ElementState& element : tree->elements) {
     if (element.record->kind != ELEMENT_STRING) continue;
@@ -205,25 +362,39 @@ std::vector<std::string> Host::texts() const {
   return out;
 }
 
-std::vector<double> Host::display_values(int element) const {
-  const ElementTree* tree = elements();
+std::vector<double> Host::display_values(int element, GaugeId gauge) const {
+  const ElementTree* tree = elements(gauge);
   if (!tree || element < 0 || element >= static_cast<int>(tree->elements.size())) return {};
   const DisplayValues& values = tree->elements[element].display_values;
   return {values.begin(), values.end()};
 }
 
-uint32_t Host::flags(int element) const {
-  auto records = element_records(state_->root());
+uint32_t Host::flags(int element, GaugeId gauge) const {
+  const GaugeState* g = state_->gauge(gauge);
+  if (!g) return 0;
+  auto records = element_records(g->root());
   if (element < 0 || element >= static_cast<int>(records.size())) return 0;
-  return records[element].first->flags;
+  return records[element].record->flags;
 }
 
-const MouseRect* Host::mouse_list(int* width, int* height) const {
-  auto found = state_->mouse_lists.find(state_->header);
-  if (found == state_->mouse_lists.end() || !found->second.registered) return nullptr;
-  *width = found->second.width;
-  *height = found->second.height;
-  return found->second.list;
+std::vector<KeyEvent> Host::take_key_events() { return std::exchange(state_->key_events, {}); }
+std::vector<std::string> Host::overruns() const { return state_->overruns; }
+void Host::forget_overruns() { std::vector<std::string>().swap(state_->overruns); }
+
+std::vector<CallRecord> Host::take_calls() { return std::exchange(state_->trace, {}); }
+
+std::vector<std::string> Host::take_trace() {
+  const bool panel = gauge_count() > 1;
+  std::vector<std::string> lines;
+  for (const CallRecord& r : take_calls())
+    lines.push_back(panel ? gauge_label(r.gauge) + ": " + trace_line(r) : trace_line(r));
+  return lines;
+}
+
+void Host::set_trace(bool on) { state_->tracing = on; }
+bool Host::trace() const { return state_->tracing; }
+void Host::set_call_listener(std::function<void(const CallRecord&)> listener) {
+  state_->call_listener = std::move(listener);
 }
 
 void Host::set_models(bool on) { state_->models.set_enabled(on); }
@@ -231,9 +402,5 @@ bool Host::models() const { return state_->models.enabled(); }
 void Host::set_update_observer(std::function<void()> observer) {
   state_->update_observer = std::move(observer);
 }
-
-std::vector<std::string> Host::overruns() const { return state_->overruns; }
-GaugeHeader* Host::header() const { return state_->header; }
-HMODULE Host::module() const { return static_cast<HMODULE>(state_->module); }
 
 }  // namespace panelhost

@@ -1,21 +1,23 @@
-// Inside the host: the state one Host keeps, and the services that act on it.
-// The service table's functions reach the active state through one
-// module-level pointer, since the module calls them with no context.
+// Inside the host: the state of a panel and of each gauge on it, and the
+// services that act on them. Private to the core library: nothing outside
+// host/core/ can include it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "elements.h"
 #include "host.h"
 #include "models.h"
+#include "needle.h"
 #include "variables.h"
 
 namespace panelhost {
+
+struct HostState;
 
 struct MouseListState {
   MouseRect* list = nullptr;
@@ -23,78 +25,85 @@ struct MouseListState {
   bool registered = false;
 };
 
-// A trace line's piece printed as lower-case hexadecimal with 0x.
-struct Hex {
-  uint32_t value;
-};
-void append_trace_piece(std::string& line, std::string_view text);
-void append_trace_piece(std::string& line, Hex value);
-void append_trace_piece(std::string& line, int64_t value);
+// One gauge of the panel: its module, and what the host holds for it alone.
+struct GaugeState {
+  HostState* panel = nullptr;
+  GaugeId id;
+  std::string path, label;
+  std::optional<Placement> place;  // none: in the row of unplaced gauges
 
-struct HostState {
-  // the loaded module
   void* module = nullptr;
-  std::string path;
-  LinkageRecord* linkage = nullptr;
   ImportTableRecord* imports = nullptr;
   GaugeHeader* header = nullptr;
+  int service_slot = -1;  // which per-module service table serves it
+
+  std::optional<ElementTree> tree;  // installed
+  std::vector<NeedleAngles> needle_angles;  // per element, the calibration's
+  MouseListState mouse;
+
+  ElementRecord* root() const { return header->element_list[0]; }
+};
+
+// The panel: what its gauges share, and the gauges.
+struct HostState {
+  std::vector<std::unique_ptr<GaugeState>> gauges;
 
   VariableStore variables;
   NamedVariables named;
   SimulationModels models;
   std::function<void()> update_observer;
-  // Keyed by root and by header, so that several gauges can be served at
-  // once later (a whole panel); today one module is loaded at a time.
-  std::map<ElementRecord*, ElementTree> trees;
-  std::map<GaugeHeader*, MouseListState> mouse_lists;
 
-  // Off, the services build no trace line at all: the benchmark measures the
-  // gauge, not the host's bookkeeping. Everything else is kept either way.
+  // The mouse button, while it is down on an area that repeats.
+  struct HeldArea {
+    GaugeState* gauge;
+    int x, y;
+    PlacedMouseRecord area;
+  };
+  std::optional<HeldArea> held;
+
+  // Calls are recorded only while someone keeps or watches them.
   bool tracing = true;
-  std::vector<std::string> trace;
+  std::vector<CallRecord> trace;
+  std::function<void(const CallRecord&)> call_listener;
   std::vector<KeyEvent> key_events;
   std::vector<std::string> overruns;
-  // Told of every text check, clean or not, before the buffer is repaired:
-  // the validator tells an overrun of the guard from a missing NUL.
-  std::function<void(int element, bool guard_intact, bool terminated)> text_checked;
 
-  // One trace line of PIECES (text, Hex, integers in decimal), formatted
-  // only when someone reads the trace.
-  template <typename... Pieces>
-  void log(const Pieces&... pieces) {
-    if (!tracing) return;
-    std::string line;
-    (append_trace_piece(line, pieces), ...);
-    trace.push_back(std::move(line));
+  bool recording() const { return tracing || call_listener; }
+  // A record of CALL for GAUGE, its fields filled by FILL (only when anyone
+  // will see it, so that a lean update builds none).
+  template <typename Fill>
+  void record(Call call, const GaugeState& gauge, Fill fill) {
+    if (!recording()) return;
+    CallRecord r{.call = call, .gauge = gauge.id};
+    fill(r);
+    deliver(std::move(r));
   }
-  void send_key_event(KeyEventId id, uint32_t value);
-  ElementRecord* root() const;
+  void record(Call call, const GaugeState& gauge) {
+    record(call, gauge, [](CallRecord&) {});
+  }
+  void deliver(CallRecord&& r);
 
-  // element services
-  void install_elements(ElementRecord* root, ResourceHandle resources);
-  void update_elements(ElementRecord* root);
-  void kill_elements(ElementRecord* root);
-  // mouse
-  void install_mouse_list(MouseRect* list, GaugeHeader* gauge, const void* size);
-  void register_mouse_list(MouseRect* list, GaugeHeader* gauge, bool registered);
-  void click(int x, int y, int hold_updates, const std::function<void()>& update_routine);
-
- private:
-  void check_text(ElementState& element, int index);
+  GaugeState* gauge(GaugeId id) const {
+    return id.index >= 0 && id.index < static_cast<int>(gauges.size())
+               ? gauges[id.index].get()
+               : nullptr;
+  }
 };
 
-// The state the services act on: set by the Host before each call into the
-// module.
-void set_active_state(HostState* state);
-HostState* active_state();
-HostServiceTable* service_table();
+// ---- the services, as they act on the gauge that called them
 
-// Every record of the tree below ROOT in tree order, with its parent's index.
-// Bounded: a child list that loops back cannot run away.
-std::vector<std::pair<ElementRecord*, int>> element_records(ElementRecord* root);
+// Gives GAUGE a service table of its own and writes it into the module's
+// ImportTable; false when every table is taken.
+bool serve_module(GaugeState& gauge);
+// Takes the table back: no call reaches the gauge through it after this.
+void stop_serving(GaugeState& gauge);
+// The gauge, if any, that this process serves MODULE for.
+bool module_served(void* module);
 
-// Trace formatting: lower-case hexadecimal, and key values as signed.
-std::string hex(uint32_t value);
-std::string format_number(double value);
+void send_key_event(GaugeState& gauge, KeyEventId id, uint32_t value, bool by_area);
+// What a click or a held repeat does with the area hit: the callback, or
+// the area's own key event.
+void act_on_area(GaugeState& gauge, Call how, int x, int y, const PlacedMouseRecord& area);
+void kill_elements(GaugeState& gauge);
 
 }  // namespace panelhost

@@ -6,9 +6,6 @@ namespace panelhost {
 
 namespace {
 
-constexpr VariableToken kTickToken = 1;
-constexpr VariableToken kEngine2SpeedToken = 0xAA;
-constexpr VariableToken kElevatorTrimToken = 0x13E;
 constexpr KeyEventId kElevatorTrimSet = 0x100AA;
 constexpr KeyEventId kEngine2Ignition = 0x1018E;
 constexpr KeyEventId kEngine2StarterCancel = 0x1018D;
@@ -25,18 +22,18 @@ struct TuningArea {
 };
 
 const TuningArea kTuningAreas[] = {
-    {0x10064, 0x17, &kComBand, FrequencyPart::whole_mhz, -1},
-    {0x10065, 0x17, &kComBand, FrequencyPart::whole_mhz, +1},
-    {0x10066, 0x17, &kComBand, FrequencyPart::fraction, -1},
-    {0x10067, 0x17, &kComBand, FrequencyPart::fraction, +1},
-    {0x10068, 0x18, &kNavBand, FrequencyPart::whole_mhz, -1},
-    {0x10069, 0x18, &kNavBand, FrequencyPart::whole_mhz, +1},
-    {0x1006a, 0x18, &kNavBand, FrequencyPart::fraction, -1},
-    {0x1006b, 0x18, &kNavBand, FrequencyPart::fraction, +1},
-    {0x1006c, 0x1b, &kNavBand, FrequencyPart::whole_mhz, -1},
-    {0x1006d, 0x1b, &kNavBand, FrequencyPart::whole_mhz, +1},
-    {0x1006e, 0x1b, &kNavBand, FrequencyPart::fraction, -1},
-    {0x1006f, 0x1b, &kNavBand, FrequencyPart::fraction, +1},
+    {0x10064, vars::com_frequency, &kComBand, FrequencyPart::whole_mhz, -1},
+    {0x10065, vars::com_frequency, &kComBand, FrequencyPart::whole_mhz, +1},
+    {0x10066, vars::com_frequency, &kComBand, FrequencyPart::fraction, -1},
+    {0x10067, vars::com_frequency, &kComBand, FrequencyPart::fraction, +1},
+    {0x10068, vars::nav1_frequency, &kNavBand, FrequencyPart::whole_mhz, -1},
+    {0x10069, vars::nav1_frequency, &kNavBand, FrequencyPart::whole_mhz, +1},
+    {0x1006a, vars::nav1_frequency, &kNavBand, FrequencyPart::fraction, -1},
+    {0x1006b, vars::nav1_frequency, &kNavBand, FrequencyPart::fraction, +1},
+    {0x1006c, vars::nav2_frequency, &kNavBand, FrequencyPart::whole_mhz, -1},
+    {0x1006d, vars::nav2_frequency, &kNavBand, FrequencyPart::whole_mhz, +1},
+    {0x1006e, vars::nav2_frequency, &kNavBand, FrequencyPart::fraction, -1},
+    {0x1006f, vars::nav2_frequency, &kNavBand, FrequencyPart::fraction, +1},
 };
 
 struct DigitArea {
@@ -46,13 +43,13 @@ struct DigitArea {
 };
 
 const DigitArea kDigitAreas[] = {
-    {0x10070, 0x10, 8, 10},  // ADF hundreds
-    {0x10071, 0x10, 4, 10},  // ADF tens
-    {0x10072, 0x10, 0, 10},  // ADF units
-    {0x10073, 0x26, 12, 8},  // transponder digits, first to fourth
-    {0x10074, 0x26, 8, 8},
-    {0x10075, 0x26, 4, 8},
-    {0x10076, 0x26, 0, 8},
+    {0x10070, vars::adf_frequency, 8, 10},  // ADF hundreds
+    {0x10071, vars::adf_frequency, 4, 10},  // ADF tens
+    {0x10072, vars::adf_frequency, 0, 10},  // ADF units
+    {0x10073, vars::transponder_code, 12, 8},  // transponder digits, first to fourth
+    {0x10074, vars::transponder_code, 8, 8},
+    {0x10075, vars::transponder_code, 4, 8},
+    {0x10076, vars::transponder_code, 0, 8},
 };
 
 // A line switch turns its line's state between off (0) and on (1).
@@ -62,9 +59,9 @@ struct LineSwitch {
 };
 
 const LineSwitch kLineSwitches[] = {
-    {0x10132, 0x1a},  // NAV1
-    {0x10133, 0x1d},  // NAV2
-    {0x10136, 0x15},  // ADF
+    {0x10132, vars::nav1_line},
+    {0x10133, vars::nav2_line},
+    {0x10136, vars::adf_line},
 };
 
 int bcd_pair(uint32_t bcd, int shift) { return ((bcd >> (shift + 4)) & 0xF) * 10 + ((bcd >> shift) & 0xF); }
@@ -76,7 +73,7 @@ int wrap(int value, int low, int high) {
 }
 
 void move_engine(EngineSpool& engine, VariableStore& variables, double ticks) {
-  double speed = variables.number(kEngine2SpeedToken);
+  double speed = variables.number(vars::engine2_speed);
   if (std::isnan(speed)) speed = 0.0;
   if (engine.phase == EngineSpool::Phase::spooling_up && speed < EngineSpool::kIdleSpeed)
     speed = std::fmin(EngineSpool::kIdleSpeed, speed + ticks * EngineSpool::kSpoolUpPerTick);
@@ -84,7 +81,7 @@ void move_engine(EngineSpool& engine, VariableStore& variables, double ticks) {
     speed = std::fmax(0.0, speed - ticks * EngineSpool::kWindDownPerTick);
   else
     return;
-  variables.set_number(kEngine2SpeedToken, speed);
+  variables.set_number(vars::engine2_speed, speed);
 }
 
 }  // namespace
@@ -123,17 +120,17 @@ void SimulationModels::key_event(VariableStore& variables, KeyEventId id, uint32
   for (const LineSwitch& line : kLineSwitches)
     if (line.event == id) variables.set_number(line.token, variables.number(line.token) != 0.0 ? 0.0 : 1.0);
   if (id == kElevatorTrimSet)
-    variables.set_number(kElevatorTrimToken, static_cast<double>(static_cast<int32_t>(value)));
+    variables.set_number(vars::elevator_trim, static_cast<double>(static_cast<int32_t>(value)));
   if (id == kEngine2Ignition || id == kEngine2StarterCancel) {
     engine2_.phase = id == kEngine2Ignition ? EngineSpool::Phase::spooling_up
                                             : EngineSpool::Phase::winding_down;
-    engine2_.last_tick = variables.number(kTickToken);
+    engine2_.last_tick = variables.number(vars::tick);
   }
 }
 
 void SimulationModels::advance(VariableStore& variables) {
   if (!enabled_ || engine2_.phase == EngineSpool::Phase::untouched) return;
-  const double tick = variables.number(kTickToken);
+  const double tick = variables.number(vars::tick);
   const double elapsed = tick - engine2_.last_tick;
   engine2_.last_tick = tick;
   if (!(elapsed > 0.0)) return;

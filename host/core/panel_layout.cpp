@@ -1,4 +1,4 @@
-#include "panel_layout.h"
+#include "host.h"
 
 #include <algorithm>
 #include <cctype>

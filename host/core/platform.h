@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "elements.h"
+#include "host.h"
 
 namespace panelhost::platform {
 

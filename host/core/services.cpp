@@ -1,92 +1,42 @@
-// The host service table and what each service does to the host's state.
-#include <charconv>
+// The host service table and what each service does for the gauge that
+// called it.
+//
+// A module calls its services with no context, so a service must learn
+// from somewhere which gauge is calling. Each served module gets a table of
+// its own, whose functions are instances of one template, one per table slot
+// (ServiceSlot<N>), and each slot knows its gauge. A single table with a
+// "current gauge" set around every call into a module would serve the wrong
+// gauge whenever a module calls outside such a call (a test calling the
+// table directly, a gauge called back by a partner's service), and would
+// have to be restored by hand on every path; a slot cannot point at the
+// wrong gauge, since it is set when the module is loaded and cleared when it
+// is freed.
 #include <cstring>
+#include <utility>
 
 #include "host_state.h"
-#include "mouse.h"
-#include "needle.h"
 #include "platform.h"
 
 namespace panelhost {
 
 namespace {
 
-HostState* g_active = nullptr;
-
-constexpr size_t kMostElements = 1024;
-constexpr int kMostDepth = 16;
 constexpr int kMostIconImages = 64;
+// Bytes after each text buffer that a callback must never touch.
+constexpr size_t kTextGuardSize = 32;
+constexpr uint8_t kTextGuardByte = 0xA5;
 
 double source_number(const ModuleVariable& v) {
   if (v.token == 0) return 0.0;
-  return is_word_token(v.token) ? static_cast<double>(variable_word(v)) : variable_number(v);
-}
-
-void collect(ElementRecord* record, int parent, int depth,
-             std::vector<std::pair<ElementRecord*, int>>& out) {
-  if (!record || depth > kMostDepth || out.size() >= kMostElements) return;
-  int index = static_cast<int>(out.size());
-  out.emplace_back(record, parent);
-  if (!record->children) return;
-  for (ElementRecord* const* child = record->children; *child; ++child) {
-    if (out.size() >= kMostElements) return;
-    collect(*child, index, depth + 1, out);
-  }
-}
-
-}  // namespace
-
-std::vector<std::pair<ElementRecord*, int>> element_records(ElementRecord* root) {
-  std::vector<std::pair<ElementRecord*, int>> out;
-  collect(root, -1, 0, out);
-  return out;
-}
-
-std::string hex(uint32_t value) {
-  std::string text;
-  append_trace_piece(text, Hex{value});
-  return text;
-}
-
-void append_trace_piece(std::string& line, std::string_view text) { line += text; }
-
-void append_trace_piece(std::string& line, Hex value) {
-  char buffer[16];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value.value, 16);
-  line += "0x";
-  line.append(buffer, r.ptr);
-}
-
-void append_trace_piece(std::string& line, int64_t value) {
-  char buffer[24];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  line.append(buffer, r.ptr);
-}
-
-std::string format_number(double value) {
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, r.ptr);
-}
-
-void set_active_state(HostState* state) { g_active = state; }
-HostState* active_state() { return g_active; }
-
-ElementRecord* HostState::root() const {
-  if (!header || !header->element_list) return nullptr;
-  return header->element_list[0];
-}
-
-void HostState::send_key_event(KeyEventId id, uint32_t value) {
-  key_events.push_back(KeyEvent{id, value});
-  models.key_event(variables, id, value);
-  log("trigger_key_event ", Hex{id}, " ", static_cast<int32_t>(value));
+  return variable_kind(v.token) == VariableKind::number ? variable_number(v)
+                                                        : static_cast<double>(variable_word(v));
 }
 
 // ------------------------------------------------------------- elements
 
-void HostState::install_elements(ElementRecord* root, ResourceHandle resources) {
-  if (trees.count(root)) kill_elements(root);  // installed twice: start afresh
+void install_elements(GaugeState& gauge, ElementRecord* root, ResourceHandle resources) {
+  HostState& panel = *gauge.panel;
+  if (gauge.tree) kill_elements(gauge);  // installed twice: start afresh
   ElementTree tree;
   tree.root = root;
   for (auto [record, parent] : element_records(root)) {
@@ -113,19 +63,28 @@ void HostState::install_elements(ElementRecord* root, ResourceHandle resources) 
         int id = record->bitmap + i;
         if (record->bitmap < 0 || !platform::load_bitmap(resources, id, bitmap.get())) {
           bitmap->record = BitmapRecord{id, 0, 0};
-          log("missing_bitmap element ", index, " id ", id);
+          panel.record(Call::missing_bitmap, gauge, [&](CallRecord& r) {
+            r.element = index;
+            r.bitmap_id = id;
+          });
         }
         element.images.push_back(std::move(bitmap));
       }
       if (record->kind == ELEMENT_STATIC_IMAGE)
         reinterpret_cast<StaticImageElement*>(record)->image = &element.images[0]->record;
     }
+    if (record->kind == ELEMENT_NEEDLE)
+      element.needle_angle = needle_target_angle(*reinterpret_cast<NeedleElement*>(record), 0.0);
     tree.elements.push_back(std::move(element));
   }
-  trees[root] = std::move(tree);
+  gauge.needle_angles.assign(tree.elements.size(), NeedleAngles());
+  gauge.tree = std::move(tree);
 }
 
-void HostState::check_text(ElementState& element, int index) {
+// After every text callback: a write past the buffer into the guard, or a
+// buffer left without its NUL, is reported; the buffer is repaired so that
+// the next callback and the drawing find a usable text.
+void check_text(GaugeState& gauge, ElementState& element, int index) {
   char* text = element.text.get();
   // Word by word: this runs after every text callback of every update.
   static_assert(kTextGuardSize % sizeof(uint32_t) == 0);
@@ -137,38 +96,39 @@ void HostState::check_text(ElementState& element, int index) {
     if (word != kGuardWord) guard_intact = false;
   }
   bool terminated = std::memchr(text, 0, element.text_capacity) != nullptr;
-  if (text_checked) text_checked(index, guard_intact, terminated);
   if (guard_intact && terminated) return;
-  std::string report = "overrun: element " + std::to_string(index);
-  overruns.push_back(report);
-  log(report);
-  // Keep the buffer usable for the next callback and for drawing.
+  HostState& panel = *gauge.panel;
+  CallRecord report{.call = Call::overrun, .gauge = gauge.id, .element = index,
+                    .guard_intact = guard_intact, .terminated = terminated};
+  panel.overruns.push_back(trace_line(report));
+  if (panel.recording()) panel.deliver(std::move(report));
   std::memset(text + element.text_capacity, kTextGuardByte, kTextGuardSize);
   text[element.text_capacity - 1] = '\0';
 }
 
-void HostState::update_elements(ElementRecord* root) {
-  auto found = trees.find(root);
-  if (found == trees.end()) return;  // never installed: nothing to refresh
-  ElementTree& tree = found->second;
-  for (size_t index = 0; index < tree.elements.size(); ++index) {
-    ElementState& element = tree.elements[index];
+// Refreshes each element's sources, then keeps what its callbacks make of
+// them (the source's own value where there is no callback).
+void update_elements(GaugeState& gauge, ElementRecord* root) {
+  if (!gauge.tree || gauge.tree->root != root) return;  // never installed: nothing to refresh
+  VariableStore& variables = gauge.panel->variables;
+  std::vector<ElementState>& elements = gauge.tree->elements;
+  for (size_t index = 0; index < elements.size(); ++index) {
+    ElementState& element = elements[index];
     ElementRecord* record = element.record;
-    auto value_of = [&](ModuleVariable& source, ValueCallback callback) {
-      variables.refresh(source);
-      return callback ? callback(&source) : source_number(source);
+    ElementSources sources = element_sources(record);
+    for (const ElementSource& source : sources) variables.refresh(*source.variable);
+    auto value_of = [](const ElementSource& source) {
+      return source.callback ? source.callback(source.variable) : source_number(*source.variable);
     };
     switch (record->kind) {
-      case ELEMENT_ICON: {
-        auto* icon = reinterpret_cast<IconElement*>(record);
-        element.display_values.assign({value_of(icon->source, icon->callback)});
+      case ELEMENT_ICON:
+        element.display_values.assign({value_of(sources.items[0])});
         break;
-      }
       case ELEMENT_NEEDLE: {
         auto* needle = reinterpret_cast<NeedleElement*>(record);
-        double value = value_of(needle->source, needle->callback);
+        double value = value_of(sources.items[0]);
         element.display_values.assign({value});
-        double target = element.needle_angles.target_angle(*needle, value);
+        double target = gauge.needle_angles[index].target_angle(*needle, value);
         element.needle_angle = element.needle_placed
                                    ? needle_step(element.needle_angle, target, needle->turn_limit)
                                    : target;
@@ -176,29 +136,24 @@ void HostState::update_elements(ElementRecord* root) {
         break;
       }
       case ELEMENT_MOVING_IMAGE: {
-        auto* moving = reinterpret_cast<MovingImageElement*>(record);
-        double x = value_of(moving->x_source, moving->x_callback);
-        double y = value_of(moving->y_source, moving->y_callback);
+        double x = value_of(sources.items[0]);
+        double y = value_of(sources.items[1]);
         element.display_values.assign({x, y});
         break;
       }
       case ELEMENT_STRING: {
+        // Each text callback writes the buffer, so each is checked at once.
         auto* string = reinterpret_cast<StringElement*>(record);
-        for (ModuleVariable& source : string->sources) variables.refresh(source);
-        double values[3] = {};
+        double values[3];
         for (int i = 0; i < 3; ++i) {
-          if (string->source_callbacks[i]) {
-            values[i] = string->source_callbacks[i](&string->sources[i]);
-            check_text(element, static_cast<int>(index));
-          } else {
-            values[i] = source_number(string->sources[i]);
-          }
+          values[i] = value_of(sources.items[i]);
+          if (sources.items[i].callback) check_text(gauge, element, static_cast<int>(index));
         }
         double first = source_number(string->sources[0]);
         double shown = first;
         if (string->element_callback) {
           shown = string->element_callback(first);
-          check_text(element, static_cast<int>(index));
+          check_text(gauge, element, static_cast<int>(index));
         }
         element.display_values.assign({values[0], values[1], values[2], shown});
         break;
@@ -209,166 +164,218 @@ void HostState::update_elements(ElementRecord* root) {
   }
 }
 
-void HostState::kill_elements(ElementRecord* root) {
-  auto found = trees.find(root);
-  if (found == trees.end()) return;
-  for (ElementState& element : found->second.elements) {
+// ---------------------------------------------------------------- mouse
+
+void install_mouse_list(GaugeState& gauge, MouseRect* list, const void* size) {
+  MouseListState& mouse = gauge.mouse;
+  mouse.list = list;
+  if (size) {
+    int32_t dimensions[2];
+    std::memcpy(dimensions, size, sizeof dimensions);
+    mouse.width = dimensions[0];
+    mouse.height = dimensions[1];
+  }
+  gauge.panel->record(Call::mouse_list_install, gauge, [&](CallRecord& r) {
+    r.width = mouse.width;
+    r.height = mouse.height;
+  });
+}
+
+void register_mouse_list(GaugeState& gauge, MouseRect* list, bool registered) {
+  if (!gauge.mouse.list) gauge.mouse.list = list;
+  gauge.mouse.registered = registered;
+  if (!registered && gauge.panel->held && gauge.panel->held->gauge == &gauge)
+    gauge.panel->held.reset();  // a withdrawn area no longer repeats
+  gauge.panel->record(registered ? Call::mouse_list_register : Call::mouse_list_unregister, gauge);
+}
+
+std::string name_or_empty(const char* name) { return name ? name : ""; }
+
+// --------------------------------------------------- the service tables
+
+// The slots' gauges: set by serve_module, cleared by stop_serving.
+constexpr int kServiceSlots = 64;
+GaugeState* g_slot_gauge[kServiceSlots];
+
+template <int Slot>
+struct ServiceSlot {
+  // A call through a table whose gauge is gone does nothing.
+  template <typename Work>
+  static void serve(Work work) {
+    if (GaugeState* gauge = g_slot_gauge[Slot]) work(*gauge, *gauge->panel);
+  }
+
+  static void PANEL_CALL element_list_query(ElementRecord*) {
+    serve([](GaugeState& g, HostState& p) { p.record(Call::element_list_query, g); });
+  }
+  static void PANEL_CALL element_list_install(ElementRecord* root, ResourceHandle resources) {
+    serve([=](GaugeState& g, HostState& p) {
+      p.record(Call::element_list_install, g);
+      install_elements(g, root, resources);
+    });
+  }
+  static void PANEL_CALL element_list_initialize(ElementRecord*) {
+    serve([](GaugeState& g, HostState& p) { p.record(Call::element_list_initialize, g); });
+  }
+  static void PANEL_CALL element_list_update(ElementRecord* root) {
+    serve([=](GaugeState& g, HostState& p) {
+      p.record(Call::element_list_update, g);
+      update_elements(g, root);
+    });
+  }
+  static void PANEL_CALL element_list_generate(ElementRecord*, uint32_t phase) {
+    serve([=](GaugeState& g, HostState& p) {
+      p.record(Call::element_list_generate, g, [=](CallRecord& r) { r.phase = phase; });
+    });
+  }
+  // Drawing is the renderer's, from the state kept at update.
+  static void PANEL_CALL element_list_plot(ElementRecord*) {
+    serve([](GaugeState& g, HostState& p) { p.record(Call::element_list_plot, g); });
+  }
+  static void PANEL_CALL element_list_kill(ElementRecord*) {
+    serve([](GaugeState& g, HostState& p) {
+      p.record(Call::element_list_kill, g);
+      kill_elements(g);
+    });
+  }
+  static void PANEL_CALL mouse_list_install(MouseRect* list, GaugeHeader*, void* size) {
+    serve([=](GaugeState& g, HostState&) { install_mouse_list(g, list, size); });
+  }
+  static void PANEL_CALL mouse_list_register(MouseRect* list, GaugeHeader*) {
+    serve([=](GaugeState& g, HostState&) { register_mouse_list(g, list, true); });
+  }
+  static void PANEL_CALL mouse_list_unregister(MouseRect* list, GaugeHeader*) {
+    serve([=](GaugeState& g, HostState&) { register_mouse_list(g, list, false); });
+  }
+  static void PANEL_CALL trigger_key_event(KeyEventId id, uint32_t value) {
+    serve([=](GaugeState& g, HostState&) { send_key_event(g, id, value, false); });
+  }
+  static void PANEL_CALL register_var_by_name(void* variable, uint32_t type, const char* name) {
+    serve([=](GaugeState& g, HostState& p) {
+      std::string key = name_or_empty(name);
+      p.record(Call::register_var_by_name, g, [&](CallRecord& r) {
+        r.name = key;
+        r.type_code = type;
+      });
+      p.named.register_name(key, variable, type);
+    });
+  }
+  static void PANEL_CALL initialize_var(ModuleVariable* variable) {
+    serve([=](GaugeState& g, HostState& p) {
+      p.record(Call::initialize_var, g, [=](CallRecord& r) { r.token = variable->token; });
+      p.variables.bind(*variable);
+    });
+  }
+  static void PANEL_CALL initialize_var_by_name(ModuleVariable* variable, const char* name) {
+    serve([=](GaugeState& g, HostState& p) {
+      std::string key = name_or_empty(name);
+      p.record(Call::initialize_var_by_name, g, [&](CallRecord& r) { r.name = key; });
+      variable->pointer = p.named.storage(key);
+      variable->type = variable->pointer ? VARIABLE_TYPE_WORD : 0;
+    });
+  }
+  static void PANEL_CALL lookup_var(ModuleVariable* variable) {
+    serve([=](GaugeState& g, HostState& p) {
+      p.record(Call::lookup_var, g, [=](CallRecord& r) { r.token = variable->token; });
+      p.variables.refresh(*variable);
+    });
+  }
+  static void PANEL_CALL unregister_var_by_name(const char* name) {
+    serve([=](GaugeState& g, HostState& p) {
+      std::string key = name_or_empty(name);
+      p.record(Call::unregister_var_by_name, g, [&](CallRecord& r) { r.name = key; });
+      p.named.unregister(key);
+    });
+  }
+
+  static HostServiceTable table() {
+    HostServiceTable t{};
+    t.element_list_query = element_list_query;
+    t.element_list_install = element_list_install;
+    t.element_list_initialize = element_list_initialize;
+    t.element_list_update = element_list_update;
+    t.element_list_generate = element_list_generate;
+    t.element_list_plot = element_list_plot;
+    t.element_list_kill = element_list_kill;
+    t.mouse_list_install = mouse_list_install;
+    t.mouse_list_register = mouse_list_register;
+    t.mouse_list_unregister = mouse_list_unregister;
+    t.trigger_key_event = trigger_key_event;
+    t.register_var_by_name = register_var_by_name;
+    t.initialize_var = initialize_var;
+    t.initialize_var_by_name = initialize_var_by_name;
+    t.lookup_var = lookup_var;
+    t.unregister_var_by_name = unregister_var_by_name;
+    return t;
+  }
+};
+
+template <int... Slots>
+std::array<HostServiceTable, kServiceSlots> make_tables(std::integer_sequence<int, Slots...>) {
+  return {ServiceSlot<Slots>::table()...};
+}
+
+std::array<HostServiceTable, kServiceSlots> g_tables =
+    make_tables(std::make_integer_sequence<int, kServiceSlots>());
+
+}  // namespace
+
+bool serve_module(GaugeState& gauge) {
+  for (int slot = 0; slot < kServiceSlots; ++slot) {
+    if (g_slot_gauge[slot]) continue;
+    g_slot_gauge[slot] = &gauge;
+    gauge.service_slot = slot;
+    gauge.imports->entries[0].table = &g_tables[slot];
+    return true;
+  }
+  return false;
+}
+
+void stop_serving(GaugeState& gauge) {
+  if (gauge.service_slot < 0) return;
+  g_slot_gauge[gauge.service_slot] = nullptr;
+  gauge.service_slot = -1;
+}
+
+bool module_served(void* module) {
+  for (GaugeState* gauge : g_slot_gauge)
+    if (gauge && gauge->module == module) return true;
+  return false;
+}
+
+void send_key_event(GaugeState& gauge, KeyEventId id, uint32_t value, bool by_area) {
+  HostState& panel = *gauge.panel;
+  panel.key_events.push_back(KeyEvent{id, value, gauge.id});
+  panel.models.key_event(panel.variables, id, value);
+  panel.record(Call::trigger_key_event, gauge, [=](CallRecord& r) {
+    r.key_event = id;
+    r.key_value = value;
+    r.by_area = by_area;
+  });
+}
+
+void act_on_area(GaugeState& gauge, Call how, int x, int y, const PlacedMouseRecord& area) {
+  gauge.panel->record(how, gauge, [&](CallRecord& r) {
+    r.x = x;
+    r.y = y;
+    r.area = area.index;
+  });
+  if (area.record->callback)
+    area.record->callback(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  else if (area.record->key_event)
+    send_key_event(gauge, area.record->key_event, 0, true);
+}
+
+void kill_elements(GaugeState& gauge) {
+  if (!gauge.tree) return;
+  for (ElementState& element : gauge.tree->elements) {
     if (element.record->kind == ELEMENT_STATIC_IMAGE)
       reinterpret_cast<StaticImageElement*>(element.record)->image = nullptr;
     if (element.record->kind == ELEMENT_STRING)
       reinterpret_cast<StringElement*>(element.record)->text = nullptr;
   }
-  trees.erase(found);
+  gauge.tree.reset();
+  gauge.needle_angles.clear();
 }
-
-// ---------------------------------------------------------------- mouse
-
-void HostState::install_mouse_list(MouseRect* list, GaugeHeader* gauge, const void* size) {
-  MouseListState& state = mouse_lists[gauge];
-  state.list = list;
-  if (size) {
-    int32_t dimensions[2];
-    std::memcpy(dimensions, size, sizeof dimensions);
-    state.width = dimensions[0];
-    state.height = dimensions[1];
-  }
-  log("mouse_list_install ", state.width, "x", state.height);
-}
-
-void HostState::register_mouse_list(MouseRect* list, GaugeHeader* gauge, bool registered) {
-  MouseListState& state = mouse_lists[gauge];
-  if (!state.list) state.list = list;
-  state.registered = registered;
-  log(registered ? "mouse_list_register" : "mouse_list_unregister");
-}
-
-void HostState::click(int x, int y, int hold_updates,
-                      const std::function<void()>& update_routine) {
-  std::optional<MouseHit> hit;
-  for (auto& [gauge, state] : mouse_lists) {
-    if (!state.registered) continue;
-    hit = hit_test(state.list, state.width, state.height, x, y);
-    if (hit) break;
-  }
-  auto act = [&](const char* how) {
-    log(how, " ", x, " ", y, " area ", hit->index);
-    if (hit->area->callback)
-      hit->area->callback(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-    else if (hit->area->key_event)
-      send_key_event(hit->area->key_event, 0);
-  };
-  if (hit)
-    act("click");
-  else
-    log("click ", x, " ", y, " none");
-  for (int i = 0; i < hold_updates; ++i) {
-    if (hit && (hit->area->mouse_flags & MOUSE_REPEAT)) act("repeat");
-    update_routine();
-  }
-}
-
-// --------------------------------------------------- the service table
-
-namespace {
-
-HostState& active() { return *g_active; }
-
-void PANEL_CALL element_list_query(ElementRecord*) { active().log("element_list_query"); }
-
-void PANEL_CALL element_list_install(ElementRecord* root, ResourceHandle resources) {
-  active().log("element_list_install");
-  active().install_elements(root, resources);
-}
-
-void PANEL_CALL element_list_initialize(ElementRecord*) {
-  active().log("element_list_initialize");
-}
-
-void PANEL_CALL element_list_update(ElementRecord* root) {
-  active().log("element_list_update");
-  active().update_elements(root);
-}
-
-void PANEL_CALL element_list_generate(ElementRecord*, uint32_t phase) {
-  active().log("element_list_generate ", phase);
-}
-
-// Drawing comes with the renderer; the state it needs is kept at update.
-void PANEL_CALL element_list_plot(ElementRecord*) { active().log("element_list_plot"); }
-
-void PANEL_CALL element_list_kill(ElementRecord* root) {
-  active().log("element_list_kill");
-  active().kill_elements(root);
-}
-
-void PANEL_CALL mouse_list_install(MouseRect* list, GaugeHeader* gauge, void* size) {
-  active().install_mouse_list(list, gauge, size);
-}
-
-void PANEL_CALL mouse_list_register(MouseRect* list, GaugeHeader* gauge) {
-  active().register_mouse_list(list, gauge, true);
-}
-
-void PANEL_CALL mouse_list_unregister(MouseRect* list, GaugeHeader* gauge) {
-  active().register_mouse_list(list, gauge, false);
-}
-
-void PANEL_CALL trigger_key_event(KeyEventId id, uint32_t value) {
-  active().send_key_event(id, value);
-}
-
-void PANEL_CALL register_var_by_name(void* variable, uint32_t type, const char* name) {
-  std::string key = name ? name : "";
-  active().log("register_var_by_name ", key, " ", Hex{type});
-  active().named.register_name(key, variable, type);
-}
-
-void PANEL_CALL initialize_var(ModuleVariable* variable) {
-  active().log("initialize_var ", Hex{variable->token});
-  active().variables.bind(*variable);
-}
-
-void PANEL_CALL initialize_var_by_name(ModuleVariable* variable, const char* name) {
-  std::string key = name ? name : "";
-  active().log("initialize_var_by_name ", key);
-  variable->pointer = active().named.storage(key);
-  variable->type = variable->pointer ? VARIABLE_TYPE_WORD : 0;
-}
-
-void PANEL_CALL lookup_var(ModuleVariable* variable) {
-  active().log("lookup_var ", Hex{variable->token});
-  active().variables.refresh(*variable);
-}
-
-void PANEL_CALL unregister_var_by_name(const char* name) {
-  std::string key = name ? name : "";
-  active().log("unregister_var_by_name ", key);
-  active().named.unregister(key);
-}
-
-HostServiceTable g_table = [] {
-  HostServiceTable table{};
-  table.element_list_query = element_list_query;
-  table.element_list_install = element_list_install;
-  table.element_list_initialize = element_list_initialize;
-  table.element_list_update = element_list_update;
-  table.element_list_generate = element_list_generate;
-  table.element_list_plot = element_list_plot;
-  table.element_list_kill = element_list_kill;
-  table.mouse_list_install = mouse_list_install;
-  table.mouse_list_register = mouse_list_register;
-  table.mouse_list_unregister = mouse_list_unregister;
-  table.trigger_key_event = trigger_key_event;
-  table.register_var_by_name = register_var_by_name;
-  table.initialize_var = initialize_var;
-  table.initialize_var_by_name = initialize_var_by_name;
-  table.lookup_var = lookup_var;
-  table.unregister_var_by_name = unregister_var_by_name;
-  return table;
-}();
-
-}  // namespace
-
-HostServiceTable* service_table() { return &g_table; }
 
 }  // namespace panelhost

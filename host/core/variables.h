@@ -1,5 +1,6 @@
 // The host's variables: one 8-byte slot per token, and the registry of named
-// variables that gauges share. Plain data, no platform.
+// variables that gauges share. Plain data, no platform. What each token is
+// (its name, kind and unit) is the table of variables.cpp, in host.h.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "panel.h"
+#include "host.h"
 #include "variable_value.h"
 
 namespace panelhost {
@@ -18,10 +19,6 @@ namespace panelhost {
 // they only tell a reader of the record how the value field is laid out.
 constexpr uint32_t TYPE_NUMBER = 0x01;
 constexpr uint32_t TYPE_WORD = VARIABLE_TYPE_WORD;
-
-// The radio tokens hold an unsigned 32-bit word in the first four bytes of
-// the value; every other token a 64-bit float.
-bool is_word_token(VariableToken token);
 
 class VariableStore {
  public:
@@ -33,8 +30,9 @@ class VariableStore {
   void set_word(VariableToken token, uint32_t value);
   double number(VariableToken token) const;
   uint32_t word(VariableToken token) const;
-  // The value as a callback would see it: a word converted to a number.
-  double as_number(VariableToken token) const;
+  // By the token's kind: a word converted from or to a number.
+  double value(VariableToken token) const;
+  void set_value(VariableToken token, double value);
 
   // Copies the token's value into the record (previous value kept).
   void refresh(ModuleVariable& variable);

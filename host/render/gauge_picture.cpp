@@ -1,10 +1,7 @@
-#include "gauge_picture.h"
-
+#include <algorithm>
 #include <vector>
 
-#include "mouse.h"
-#include "png.h"
-#include "text.h"
+#include "render.h"
 
 namespace panelhost {
 
@@ -29,9 +26,9 @@ uint32_t tint(uint32_t under, uint32_t colour) {
 
 // Each pixel asks the host's own hit test which area it lies in, so the
 // picture shows exactly what a click would find, nesting included.
-void draw_click_areas(const Host& host, Image& picture) {
+void draw_click_areas(const Host& host, GaugeId gauge, Image& picture) {
   int width = 0, height = 0;
-  const MouseRect* list = host.mouse_list(&width, &height);
+  const MouseRect* list = host.mouse_list(&width, &height, gauge);
   if (!list) return;
   std::vector<int> area(picture.pixels.size(), -1);
   std::vector<int32_t> cursor(picture.pixels.size(), CURSOR_NONE);
@@ -39,7 +36,7 @@ void draw_click_areas(const Host& host, Image& picture) {
     for (int x = 0; x < picture.width; ++x)
       if (auto hit = hit_test(list, width, height, x, y)) {
         area[static_cast<size_t>(y) * picture.width + x] = hit->index;
-        cursor[static_cast<size_t>(y) * picture.width + x] = hit->area->cursor;
+        cursor[static_cast<size_t>(y) * picture.width + x] = hit->record->cursor;
       }
   auto area_at = [&](int x, int y) {
     return picture.contains(x, y) ? area[static_cast<size_t>(y) * picture.width + x] : -1;
@@ -58,22 +55,43 @@ void draw_click_areas(const Host& host, Image& picture) {
 
 }  // namespace
 
-Image gauge_picture(const Host& host, const PictureOptions& options) {
-  const ElementTree* tree = host.elements();
+Image gauge_picture(const Host& host, GaugeId gauge, const PictureOptions& options) {
+  const ElementTree* tree = host.elements(gauge);
   if (!tree) return {};
   Image picture = render_tree(*tree, paint_string_text);
-  if (options.show_click_areas) draw_click_areas(host, picture);
+  if (options.show_click_areas) draw_click_areas(host, gauge, picture);
   return picture;
 }
 
 bool write_gauge_picture(const Host& host, const std::string& path, std::string* error,
-                         const PictureOptions& options) {
-  Image picture = gauge_picture(host, options);
+                         GaugeId gauge, const PictureOptions& options) {
+  Image picture = gauge_picture(host, gauge, options);
   if (picture.pixels.empty()) {
     if (error) *error = path + ": no picture: the gauge is not installed";
     return false;
   }
   return write_png(picture, path, error);
+}
+
+Image panel_picture(const Host& host, int margin, const PictureOptions& options) {
+  struct Drawn {
+    Image picture;
+    Placement place;
+  };
+  std::vector<Drawn> drawn;
+  int width = 0, height = 0;
+  for (int i = 0; i < host.gauge_count(); ++i) {
+    Image picture = gauge_picture(host, GaugeId{i}, options);
+    if (picture.pixels.empty()) continue;
+    Placement place = host.placement(GaugeId{i});
+    drawn.push_back({scale_image(picture, place.width, place.height), place});
+    width = std::max(width, place.x + place.width);
+    height = std::max(height, place.y + place.height);
+  }
+  if (drawn.empty()) return {};
+  Image panel(width + margin, height + margin, kPanelColour);
+  for (const Drawn& d : drawn) paste_image(panel, d.picture, d.place.x, d.place.y);
+  return panel;
 }
 
 }  // namespace panelhost

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "png.h"
+#include "render.h"
 
 namespace panelhost {
 

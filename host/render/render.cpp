@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "needle.h"
 
 namespace panelhost {
 
@@ -168,10 +167,7 @@ Image render_tree(const ElementTree& tree, const TextPainter& paint_text, uint32
         const auto& needle = reinterpret_cast<const NeedleElement&>(record);
         const Bitmap* bitmap = image(0);
         if (!bitmap) break;
-        // Before its first update the needle rests where 0 would put it.
-        double angle = element.needle_placed ? element.needle_angle
-                                             : needle_target_angle(needle, 0.0);
-        draw_needle(canvas, needle, *bitmap, angle);
+        draw_needle(canvas, needle, *bitmap, element.needle_angle);
         break;
       }
       case ELEMENT_MOVING_IMAGE: {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text.h"
+#include "render.h"
 
 namespace panelhost {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "elements.h"
+#include "host.h"
 #include "probe.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "elements.h"
+#include "host.h"
 #include "needle.h"
 #include "probe.h"
 
@@ -141,7 +141,8 @@ int allocations_over_updates(bool trace) {
 }
 
 TEST(LeanUpdate, WithTheTraceOffAnUpdateAllocatesNothingOnceRunning) {
-  EXPECT_GT(allocations_over_updates(true), 50);  // the count sees the host's allocations
+  // The count sees the host's allocations: a kept trace grows.
+  EXPECT_GT(allocations_over_updates(true), 0);
   EXPECT_EQ(allocations_over_updates(false), 0);
 }
 

@@ -7,9 +7,8 @@
 
 #include "host.h"
 #include "models.h"
-#include "panel_layout.h"
-#include "png.h"
-#include "preview.h"
+#include "render.h"
+#include "commands.h"
 #include "shipped_module.h"
 
 namespace {

@@ -6,11 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "gauge_picture.h"
 #include "host.h"
 #include "render.h"
 #include "shipped_module.h"
-#include "text.h"
 
 namespace {
 

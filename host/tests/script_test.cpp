@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "probe.h"
+#include "script.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
 #include "validate.h"
 
 namespace panelhost::validate {
@@ -26,11 +25,6 @@ constexpr int kOtherBatches = 5;  // click, load and install
 constexpr int kWarmUpdates = 200;
 constexpr int kLoadsPerBatch = 20;
 
-struct Options {
-  std::string baseline;
-  int updates = 200000;
-  bool trace = false;
-};
 
 struct Figures {
   std::string name;
@@ -93,7 +87,7 @@ struct Subject {
     host.update();
   }
   void tidy() {
-    host.take_trace();
+    host.take_calls();
     host.take_key_events();
   }
   double update_batch(int updates) {
@@ -119,7 +113,7 @@ void time_updates(Subject& module, Subject& empty, int batch, Figures* f) {
   f->empty_update_ns = 1e9 * median(empty_batches);
 }
 
-Figures measure(const std::string& path, Subject& empty, const Options& options, int batch) {
+Figures measure(const std::string& path, Subject& empty, const BenchOptions& options, int batch) {
   Figures f;
   f.name = file_name(path);
   platform::file_sizes(path, &f.file_bytes, &f.resource_bytes);
@@ -160,11 +154,9 @@ Figures measure(const std::string& path, Subject& empty, const Options& options,
   host.install();
   host.initialize();
   int width = 0, height = 0, x, y;
-  gauge_size(host, &width, &height);
-  const void *begin, *end;
-  panelhost::platform::module_range(host.module(), &begin, &end);
-  ModuleImage image{static_cast<const uint8_t*>(begin), static_cast<const uint8_t*>(end)};
-  auto areas = placed_areas(installed_facts(host).mouse_list, image);
+  host.gauge_size({}, &width, &height);
+  auto areas = placed_areas(installed_facts(host).mouse_list, width, height,
+                            module_image(host.module()));
   if (!areas.empty()) {
     x = areas.front().x + areas.front().width / 2;
     y = areas.front().y + areas.front().height / 2;
@@ -187,29 +179,10 @@ std::string kib(int64_t bytes) {
 
 }  // namespace
 
-int bench_command(const std::vector<std::string>& args) {
-  Options options;
-  std::vector<std::string> modules;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--baseline" && i + 1 < args.size()) {
-      options.baseline = args[++i];
-    } else if (args[i] == "--updates" && i + 1 < args.size()) {
-      options.updates = std::max(kUpdateBatches, std::atoi(args[++i].c_str()));
-    } else if (args[i] == "--trace") {
-      options.trace = true;
-    } else if (args[i].rfind("--", 0) == 0) {
-      std::fprintf(stderr, "gauge-host: unknown option %s\n", args[i].c_str());
-      return 2;
-    } else {
-      modules.push_back(args[i]);
-    }
-  }
-  if (modules.empty()) {
-    std::fprintf(stderr,
-                 "gauge-host: usage: gauge-host bench [--baseline EMPTY.gau] [--updates N] "
-                 "[--trace] MODULE.gau...\n");
-    return 2;
-  }
+int bench_modules(const BenchOptions& given) {
+  BenchOptions options = given;
+  options.updates = std::max(kUpdateBatches, options.updates);
+  const std::vector<std::string>& modules = options.modules;
   if (options.baseline.empty()) {
     std::string self = platform::self_path();
     options.baseline = self.substr(0, self.find_last_of("/\\") + 1) + "bench_empty.gau";

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host.h"
@@ -27,13 +28,18 @@ class Report {
   explicit Report(Sink sink) : sink_(std::move(sink)) {}
 
   void begin(const std::string& phase);  // so a crash can be placed
-  void expect(const std::string& check, bool ok, const std::function<std::string()>& detail);
-  void fault(const std::string& check, const std::string& detail);
+  // A fault of CHECK unless OK; DETAIL makes its text, only when needed.
+  // Asked many times per fuzz step, so a passing expectation costs a test.
+  template <typename Detail>
+  void expect(std::string_view check, bool ok, Detail&& detail) {
+    if (!ok) count_fault(check, detail);
+  }
+  void fault(std::string_view check, const std::string& detail);
   void warn(const std::string& check, const std::string& detail);
   void note(const std::string& text);
   // Emits one pass or fail line for each of CHECKS.
   void close_checks(const std::vector<std::string>& checks);
-  bool failed(const std::string& check) const;
+  bool failed(std::string_view check) const;
   bool any_failed() const { return any_failed_; }
 
  private:
@@ -41,8 +47,9 @@ class Report {
     int faults = 0;
     std::string first;
   };
+  void count_fault(std::string_view check, const std::function<std::string()>& detail);
   Sink sink_;
-  std::map<std::string, Tally> tallies_;
+  std::map<std::string, Tally, std::less<>> tallies_;
   bool any_failed_ = false;
 };
 
@@ -74,7 +81,7 @@ struct KeyEventRule {
 
 struct ModuleKnowledge {
   const char* gauge_name;
-  std::vector<std::string> services;
+  std::vector<Call> services;
   std::vector<VariableToken> tokens;
   std::vector<KeyEventRule> key_events;
   std::vector<ResultRule> results;
@@ -86,7 +93,7 @@ struct ModuleKnowledge {
 // Null for a gauge the validator has no table for: only the generic rules
 // apply to it.
 const ModuleKnowledge* knowledge_of(const char* gauge_name);
-extern const std::vector<std::string> kStandardServices;
+extern const std::vector<Call> kStandardServices;
 
 // --------------------------------------------------------------- the checks
 
@@ -95,6 +102,8 @@ struct ModuleImage {
   const uint8_t* end = nullptr;
   bool contains(const void* p, size_t bytes = 1) const;
 };
+// The loaded image of MODULE, from its headers.
+ModuleImage module_image(void* module);
 
 // The records as they lie after load, before anything runs: exports,
 // pointers, terminated lists, header references, strings, needle tables.
@@ -137,17 +146,11 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
                      const RunOptions& options, Report& report);
 void check_fuzz(Host& host, const RunOptions& options, Report& report);
 
-// Every mouse child with its box in gauge coordinates, in list order. Bounded
-// by the image: a list without its end stops at the image's end.
-struct PlacedArea {
-  int index;
-  const MouseRect* area;
-  int x, y, width, height;
-};
-std::vector<PlacedArea> placed_areas(const MouseRect* list, const ModuleImage& image);
-
-// The gauge's size as the host holds it after install, 0 x 0 before.
-void gauge_size(const Host& host, int* width, int* height);
+// Every mouse child with its box in gauge coordinates, in list order, as
+// the host's one walk of the list places it (host.h). Bounded by the image:
+// a list without its end stops at the image's end.
+std::vector<PlacedMouseRecord> placed_areas(const MouseRect* list, int width, int height,
+                                            const ModuleImage& image);
 
 // Records as they stand, host fields masked, for comparing before and after.
 std::vector<uint8_t> record_snapshot(const GaugeHeader* header, const MouseRect* mouse_list,
@@ -166,6 +169,7 @@ struct Counters {
 Counters count_resources();
 
 std::vector<std::string> export_names(void* module);
+void* find_export(void* module, const char* name);
 std::vector<std::string> import_names(const std::string& path);
 // Bytes of the file, and of its bitmap and RCDATA resources.
 bool file_sizes(const std::string& path, int64_t* file_bytes, int64_t* resource_bytes);
@@ -186,10 +190,27 @@ std::string conditions();
 
 }  // namespace platform
 
-// ---------------------------------------------------------------- commands
+// ------------------------------------------------------------- the runs
 
-int validate_command(const std::vector<std::string>& args);
-int validate_module_command(const std::vector<std::string>& args);
-int bench_command(const std::vector<std::string>& args);
+struct ValidateOptions {
+  RunOptions run;
+  bool verbose = false;  // every passed check and note, not only faults
+  std::vector<std::string> modules;
+};
+// Each module in a child process of its own (this program run again as
+// "validate-module"): a line per fault, a line per module as it finishes,
+// then "N passed, M failed". Returns the exit code: 0 when all passed.
+int validate_modules(const ValidateOptions& options);
+// The child: checks one module and speaks one line per event on standard
+// output (validate_command.cpp has the words).
+int validate_one_module(const std::string& path, const RunOptions& options);
+
+struct BenchOptions {
+  std::string baseline;  // the empty gauge; beside the program unless given
+  int updates = 200000;
+  bool trace = false;
+  std::vector<std::string> modules;
+};
+int bench_modules(const BenchOptions& options);
 
 }  // namespace panelhost::validate

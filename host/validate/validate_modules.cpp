@@ -23,8 +23,8 @@ const std::vector<ModuleKnowledge> kModules = {
                  {.kind = R::TEXT_LENGTH, .element = 3, .length = 6},
                  {.kind = R::VALUE_RANGE, .element = 3, .value = 0, .low = 0, .high = kLargestWord}}},
     {.gauge_name = "Kor.Freq2-QX40.gau",
-     .services = {"initialize_var", "lookup_var"},
-     .tokens = {0x10, 0x11, 0x12},
+     .services = {Call::initialize_var, Call::lookup_var},
+     .tokens = {vars::adf_frequency, vars::adf_extended_switch, vars::adf_extended_digits},
      .results = {{.kind = R::SOURCE_MINUS_ONE, .element = 1},
                  {.kind = R::SOURCE_MINUS_ONE, .element = 2},
                  {.kind = R::TEXT_LENGTH, .element = 3, .length = 4},
@@ -33,8 +33,8 @@ const std::vector<ModuleKnowledge> kModules = {
                  {.kind = R::VALUE_RANGE, .element = 4, .value = 0, .low = 0, .high = kLargestWord},
                  {.kind = R::TEXT_LENGTH, .element = 5, .length = 6}}},
     {.gauge_name = "Tal_Elevator_Trim_Adjuster",
-     .services = {"lookup_var", "trigger_key_event"},
-     .tokens = {0x13E},
+     .services = {Call::lookup_var, Call::trigger_key_event},
+     .tokens = {vars::elevator_trim},
      .key_events = {{0x100AA, -16384, 16384}}},
     {.gauge_name = "Kelfuel",
      .results = {{.kind = R::VALUE_RANGE, .element = 1, .value = 0, .low = 1, .high = 1},
@@ -46,18 +46,18 @@ const std::vector<ModuleKnowledge> kModules = {
                  {.kind = R::TEXT_LENGTH, .element = 4, .length = 4},
                  {.kind = R::VALUE_RANGE, .element = 4, .value = 3, .low = 0, .high = 9999}}},
     {.gauge_name = "Nw.Karmeli.Burners",
-     .services = {"initialize_var", "lookup_var"},
-     .tokens = {0x87, 0xAA},
-     .results = {{.kind = R::HIDDEN_BELOW, .element = 1, .low = 14894, .token = 0x87},
-                 {.kind = R::HIDDEN_BELOW, .element = 2, .low = 14894, .token = 0xAA}}},
+     .services = {Call::initialize_var, Call::lookup_var},
+     .tokens = {vars::engine1_speed, vars::engine2_speed},
+     .results = {{.kind = R::HIDDEN_BELOW, .element = 1, .low = 14894, .token = vars::engine1_speed},
+                 {.kind = R::HIDDEN_BELOW, .element = 2, .low = 14894, .token = vars::engine2_speed}}},
     {.gauge_name = "Pel.VSI",
-     .services = {"initialize_var", "lookup_var"},
-     .tokens = {0x41, 0x14F},
+     .services = {Call::initialize_var, Call::lookup_var},
+     .tokens = {vars::vertical_speed, vars::vsi_scale_switch},
      .results = {{.kind = R::VALUE_RANGE, .element = 1, .value = 0, .low = -7680, .high = 7680}}},
     {.gauge_name = "Orv Jet Engine 2 Starter",
-     .services = {"lookup_var", "trigger_key_event", "register_var_by_name",
-                  "initialize_var_by_name", "unregister_var_by_name"},
-     .tokens = {0x01, 0xAA},
+     .services = {Call::lookup_var, Call::trigger_key_event, Call::register_var_by_name,
+                  Call::initialize_var_by_name, Call::unregister_var_by_name},
+     .tokens = {vars::tick, vars::engine2_speed},
      .key_events = {{0x1018E, 0, 0}, {0x1018D, 0, 0}},
      .names_written = {"start2_light"}},
 };
@@ -65,11 +65,11 @@ const std::vector<ModuleKnowledge> kModules = {
 }  // namespace
 
 // What every frame calls, whatever the gauge.
-const std::vector<std::string> kStandardServices = {
-    "element_list_query",  "element_list_install", "element_list_initialize",
-    "element_list_update", "element_list_generate", "element_list_plot",
-    "element_list_kill",   "mouse_list_install",   "mouse_list_register",
-    "mouse_list_unregister",
+const std::vector<Call> kStandardServices = {
+    Call::element_list_query,  Call::element_list_install, Call::element_list_initialize,
+    Call::element_list_update, Call::element_list_generate, Call::element_list_plot,
+    Call::element_list_kill,   Call::mouse_list_install,   Call::mouse_list_register,
+    Call::mouse_list_unregister,
 };
 
 const ModuleKnowledge* knowledge_of(const char* gauge_name) {
@@ -83,15 +83,14 @@ const ModuleKnowledge* knowledge_of(const char* gauge_name) {
 
 void Report::begin(const std::string& phase) { sink_("begin " + phase); }
 
-void Report::expect(const std::string& check, bool ok,
-                    const std::function<std::string()>& detail) {
-  Tally& tally = tallies_[check];
-  if (ok) return;
-  if (tally.faults++ == 0) tally.first = detail();
+void Report::count_fault(std::string_view check, const std::function<std::string()>& detail) {
+  auto found = tallies_.find(check);
+  if (found == tallies_.end()) found = tallies_.emplace(std::string(check), Tally{}).first;
+  if (found->second.faults++ == 0) found->second.first = detail();
 }
 
-void Report::fault(const std::string& check, const std::string& detail) {
-  expect(check, false, [&] { return detail; });
+void Report::fault(std::string_view check, const std::string& detail) {
+  count_fault(check, [&] { return detail; });
 }
 
 void Report::warn(const std::string& check, const std::string& detail) {
@@ -102,7 +101,8 @@ void Report::note(const std::string& text) { sink_("note " + text); }
 
 void Report::close_checks(const std::vector<std::string>& checks) {
   for (const std::string& check : checks) {
-    Tally tally = tallies_[check];
+    auto found = tallies_.find(check);
+    Tally tally = found == tallies_.end() ? Tally{} : found->second;
     if (tally.faults == 0) {
       sink_("pass " + check);
       continue;
@@ -114,7 +114,7 @@ void Report::close_checks(const std::vector<std::string>& checks) {
   }
 }
 
-bool Report::failed(const std::string& check) const {
+bool Report::failed(std::string_view check) const {
   auto it = tallies_.find(check);
   return it != tallies_.end() && it->second.faults > 0;
 }

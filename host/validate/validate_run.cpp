@@ -6,12 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <set>
-#include <sstream>
 
-#include "host_state.h"
-#include "platform.h"
 #include "validate.h"
-#include "variables.h"
 
 namespace panelhost::validate {
 
@@ -32,45 +28,38 @@ void set_position(const char* phase, int step) {
 }
 
 ModuleImage image_of(Host& host) {
-  const void *begin, *end;
-  panelhost::platform::module_range(host.module(), &begin, &end);
-  return {static_cast<const uint8_t*>(begin), static_cast<const uint8_t*>(end)};
+  return module_image(host.module());
 }
 
+// The mouse list one install hands over.
 const MouseRect* installed_mouse_list(Host& host) {
-  auto& lists = active_state()->mouse_lists;
-  auto found = lists.find(host.header());
-  return found == lists.end() ? nullptr : found->second.list;
+  int width, height;
+  return host.mouse_list(&width, &height);
 }
 
-std::string first_word(const std::string& line) { return line.substr(0, line.find(' ')); }
-std::string second_word(const std::string& line) {
-  size_t a = line.find(' ');
-  if (a == std::string::npos) return "";
-  size_t b = line.find(' ', a + 1);
-  return line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
-}
+// While it lives, the module's calls come to WATCH one record at a time,
+// the trace text off: the validator never reads the trace.
+class CallWatch {
+ public:
+  template <typename Watch>
+  CallWatch(Host& host, Watch watch) : host_(host) {
+    host_.set_trace(false);
+    host_.set_call_listener(std::move(watch));
+  }
+  ~CallWatch() { host_.set_call_listener(nullptr); }
+  CallWatch(const CallWatch&) = delete;
+  CallWatch& operator=(const CallWatch&) = delete;
 
-bool is_service(const std::string& word) {
-  static const std::set<std::string> services = {
-      "element_list_query",   "element_list_install",   "element_list_initialize",
-      "element_list_update",  "element_list_generate",  "element_list_plot",
-      "element_list_kill",    "mouse_list_install",     "mouse_list_register",
-      "mouse_list_unregister", "trigger_key_event",     "register_var_by_name",
-      "initialize_var",       "initialize_var_by_name", "lookup_var",
-      "unregister_var_by_name"};
-  return services.count(word) > 0;
-}
+ private:
+  Host& host_;
+};
 
 // The names a module registers and those it binds, from what it asked for.
 struct Names {
   std::set<std::string> registered, bound;
-  void learn(const std::vector<std::string>& trace) {
-    for (const std::string& line : trace) {
-      std::string word = first_word(line);
-      if (word == "register_var_by_name") registered.insert(second_word(line));
-      if (word == "initialize_var_by_name") bound.insert(second_word(line));
-    }
+  void learn(const CallRecord& r) {
+    if (r.call == Call::register_var_by_name) registered.insert(r.name);
+    if (r.call == Call::initialize_var_by_name) bound.insert(r.name);
   }
 };
 
@@ -135,6 +124,15 @@ uint64_t mix(uint64_t hash, const void* data, size_t n) {
   return hash;
 }
 
+// Every field of the record that says what happened.
+uint64_t mix(uint64_t hash, const CallRecord& r) {
+  const int64_t fields[] = {int64_t(r.call), r.gauge.index, r.token, r.key_event, r.key_value,
+                            r.by_area, r.phase, r.type_code, r.width, r.height, r.x, r.y, r.area,
+                            r.element, r.bitmap_id, r.guard_intact, r.terminated};
+  hash = mix(hash, fields, sizeof fields);
+  return mix(hash, r.name.data(), r.name.size());
+}
+
 void one_cycle(Host& host, double* tick) {
   host.install();
   host.initialize();
@@ -154,23 +152,25 @@ std::string counters_text(const platform::Counters& c) {
 
 // What a gauge's Parts promise to keep across a kill, probed per gauge. Each
 // probe runs between two cycles and leaves the gauge killed.
+using Areas = std::vector<PlacedMouseRecord>;
+
 struct SurvivalProbe {
   const char* gauge_name;
-  void (*probe)(Host& host, const std::vector<PlacedArea>& areas, Report& report);
+  void (*probe)(Host& host, const Areas& areas, Report& report);
 };
 
-const PlacedArea* area_with_cursor(const std::vector<PlacedArea>& areas, int32_t cursor) {
-  for (const PlacedArea& a : areas)
-    if (a.area->cursor == cursor) return &a;
+const PlacedMouseRecord* area_with_cursor(const Areas& areas, int32_t cursor) {
+  for (const PlacedMouseRecord& a : areas)
+    if (a.record->cursor == cursor) return &a;
   return areas.empty() ? nullptr : &areas.front();
 }
 
 // The zero adjustment lasts until the next install, which resets it.
-void vsi_offset_probe(Host& host, const std::vector<PlacedArea>& areas, Report& report) {
-  const PlacedArea* up = area_with_cursor(areas, CURSOR_UP);
+void vsi_offset_probe(Host& host, const Areas& areas, Report& report) {
+  const PlacedMouseRecord* up = area_with_cursor(areas, CURSOR_UP);
   if (!up) return report.fault("kill-survival", "the VSI has no zero-adjust area");
-  host.set_number(0x41, 0.0);
-  host.set_number(0x14F, 1.0);
+  host.set_number(vars::vertical_speed, 0.0);
+  host.set_number(vars::vsi_scale_switch, 1.0);
   host.install();
   host.initialize();
   host.update();
@@ -194,9 +194,9 @@ void vsi_offset_probe(Host& host, const std::vector<PlacedArea>& areas, Report& 
 }
 
 // The lever and the spring-back deadline outlive a kill and a new install.
-void starter_lever_probe(Host& host, const std::vector<PlacedArea>& areas, Report& report) {
+void starter_lever_probe(Host& host, const Areas& areas, Report& report) {
   if (areas.empty()) return report.fault("kill-survival", "the starter has no switch area");
-  const PlacedArea& sw = areas.front();
+  const PlacedMouseRecord& sw = areas.front();
   double tick = 50000;
   host.set_tick(tick);
   host.install();
@@ -250,18 +250,25 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
   ModuleImage image = image_of(host);
   double tick = 1000;
   Names names;
+  int registers = 0, unregisters = 0;
+  CallWatch watch(host, [&](const CallRecord& r) {
+    names.learn(r);
+    registers += r.call == Call::register_var_by_name;
+    unregisters += r.call == Call::unregister_var_by_name;
+  });
 
   // The first cycle tells which names the module registers and binds; a
   // partner is then present for every name it binds.
   set_position("lifecycle", 0);
   one_cycle(host, &tick);
-  names.learn(host.take_trace());
   for (const std::string& name : names.bound) host.register_named(name, 0);
   host.install();
   const MouseRect* mouse_list = installed_mouse_list(host);
+  int width, height;
+  host.gauge_size({}, &width, &height);
   host.kill();
   const std::vector<uint8_t> records = record_snapshot(host.header(), mouse_list, image);
-  auto areas = placed_areas(mouse_list, image);
+  auto areas = placed_areas(mouse_list, width, height, image);
 
   auto after_kill = [&](int cycle) {
     int64_t references = sound.references();
@@ -273,22 +280,17 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
       report.expect("named-balance", !host.named(name).has_value(), [&] {
         return "cycle " + std::to_string(cycle) + ": \"" + name + "\" is still registered after kill";
       });
-    std::vector<std::string> trace = host.take_trace();
-    int registers = 0, unregisters = 0;
-    for (const std::string& line : trace) {
-      std::string word = first_word(line);
-      registers += word == "register_var_by_name";
-      unregisters += word == "unregister_var_by_name";
-    }
     report.expect("named-balance", registers == unregisters, [&] {
       return "cycle " + std::to_string(cycle) + ": " + std::to_string(registers) +
              " names registered, " + std::to_string(unregisters) + " unregistered";
     });
+    registers = unregisters = 0;
     host.take_key_events();
     // The host's own reports of a module's overruns are the fuzzing's to
     // judge; kept here they would count as the module's heap.
-    std::vector<std::string>().swap(active_state()->overruns);
+    host.forget_overruns();
   };
+  registers = unregisters = 0;
 
   platform::Counters warm{}, settled{}, reloaded{};
   for (int cycle = 1; cycle <= options.cycles; ++cycle) {
@@ -323,11 +325,9 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
     }
     reloaded = platform::count_resources();
     image = image_of(host);
-    const MouseRect* list_again = nullptr;
     host.install();
-    list_again = installed_mouse_list(host);
+    const MouseRect* list_again = installed_mouse_list(host);
     host.kill();
-    host.take_trace();
     report.expect("reload", list_again && record_snapshot(host.header(), list_again, image) == records,
                   [] { return std::string("the reloaded module's records differ from the first load's"); });
   }
@@ -370,53 +370,25 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
   const ModuleKnowledge* known = knowledge_of(host.header()->name);
   const ModuleKnowledge none{};
   const ModuleKnowledge& rules = known ? *known : none;
-  HostState* state = active_state();
   int step = 0;
   auto at = [&] { return step ? "step " + std::to_string(step) + ": " : std::string("at the first update: "); };
 
-  // Every text check the host makes, as it makes it.
-  std::set<int> dirty_texts;
-  state->text_checked = [&](int element, bool guard_intact, bool terminated) {
-    if (!guard_intact) {
-      report.fault("text-guard", at() + "element " + std::to_string(element) +
-                                     " wrote past its buffer into the guard bytes");
-      dirty_texts.insert(element);
-    } else if (!terminated) {
-      report.fault("text-terminated", at() + "element " + std::to_string(element) +
-                                          " left no NUL within its character count");
-      dirty_texts.insert(element);
-    }
-  };
-
   // The tokens it reads: its records' and its own module-level variables'.
   std::set<VariableToken> tokens(rules.tokens.begin(), rules.tokens.end());
+  Names names;
+  std::function<void(const CallRecord&)> watching = [&](const CallRecord& r) {
+    names.learn(r);
+    if (r.call == Call::lookup_var || r.call == Call::initialize_var) tokens.insert(r.token);
+  };
+  CallWatch watch(host, [&](const CallRecord& r) { watching(r); });
   host.install();
   const MouseRect* mouse_list = installed_mouse_list(host);
-  for (auto [record, parent] : element_records(host.header()->element_list[0])) {
-    auto add = [&](const ModuleVariable& v) {
-      if (v.token) tokens.insert(v.token);
-    };
-    switch (record->kind) {
-      case ELEMENT_ICON: add(reinterpret_cast<IconElement*>(record)->source); break;
-      case ELEMENT_NEEDLE: add(reinterpret_cast<NeedleElement*>(record)->source); break;
-      case ELEMENT_MOVING_IMAGE:
-        add(reinterpret_cast<MovingImageElement*>(record)->x_source);
-        add(reinterpret_cast<MovingImageElement*>(record)->y_source);
-        break;
-      case ELEMENT_STRING:
-        for (auto& v : reinterpret_cast<StringElement*>(record)->sources) add(v);
-        break;
-      default: break;
-    }
-  }
+  const std::vector<TreeRecord> records = element_records(host.header()->element_list[0]);
+  for (const TreeRecord& element : records)
+    for (const ElementSource& source : element_sources(element.record))
+      if (source.variable->token) tokens.insert(source.variable->token);
   host.initialize();
   host.update();
-  Names names;
-  std::vector<std::string> first_trace = host.take_trace();
-  names.learn(first_trace);
-  for (const std::string& line : first_trace)
-    if (first_word(line) == "lookup_var" || first_word(line) == "initialize_var")
-      tokens.insert(static_cast<VariableToken>(std::strtoul(second_word(line).c_str(), nullptr, 16)));
   std::vector<VariableToken> token_list(tokens.begin(), tokens.end());
   std::set<std::string> written(rules.names_written.begin(), rules.names_written.end());
   std::vector<std::string> fuzzed_names;
@@ -424,23 +396,57 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
   for (const std::string& n : names.bound)
     if (!written.count(n)) fuzzed_names.push_back(n);
   for (const std::string& n : names.bound) host.register_named(n, 0);
+  int width = 0, height = 0;
+  host.gauge_size({}, &width, &height);
   host.kill();
   host.install();
   host.initialize();
-  host.take_trace();
   host.take_key_events();
 
-  std::set<std::string> allowed(kStandardServices.begin(), kStandardServices.end());
-  allowed.insert(rules.services.begin(), rules.services.end());
+  bool allowed[kCallKinds] = {};
+  for (Call c : kStandardServices) allowed[int(c)] = true;
+  for (Call c : rules.services) allowed[int(c)] = true;
   std::set<VariableToken> allowed_tokens(rules.tokens.begin(), rules.tokens.end());
-  auto areas = placed_areas(mouse_list, image);
-  int width = 0, height = 0;
-  gauge_size(host, &width, &height);
+  const Areas areas = placed_areas(mouse_list, width, height, image);
   std::vector<uint32_t> load_flags;
-  for (auto [record, parent] : element_records(host.header()->element_list[0]))
-    load_flags.push_back(record->flags & ~IMAGE_HIDDEN);
+  for (const TreeRecord& element : records) load_flags.push_back(element.record->flags & ~IMAGE_HIDDEN);
 
   uint64_t digest = 0xCBF29CE484222325ull;
+  std::set<int> dirty_texts;
+  // Every call of a step, checked as it is made.
+  watching = [&](const CallRecord& r) {
+    digest = mix(digest, r);
+    if (r.call == Call::overrun) {
+      if (!r.guard_intact)
+        report.fault("text-guard", at() + "element " + std::to_string(r.element) +
+                                       " wrote past its buffer into the guard bytes");
+      else
+        report.fault("text-terminated", at() + "element " + std::to_string(r.element) +
+                                            " left no NUL within its character count");
+      dirty_texts.insert(r.element);
+      return;
+    }
+    // A key event the host sent for a clicked key-event area is not the gauge's call.
+    if (!is_service(r.call) || r.by_area) return;
+    report.expect("services", allowed[int(r.call)], [&] {
+      return at() + "called " + call_name(r.call) + ", which this gauge never calls";
+    });
+    if (known && (r.call == Call::lookup_var || r.call == Call::initialize_var))
+      report.expect("services", allowed_tokens.count(r.token) > 0, [&] {
+        return at() + call_name(r.call) + " on token " + hex(r.token) + ", not one this gauge reads";
+      });
+    if (r.call == Call::trigger_key_event) {
+      const auto value = static_cast<int32_t>(r.key_value);
+      bool ok = false;
+      for (const KeyEventRule& k : rules.key_events)
+        ok = ok || (k.id == r.key_event && value >= k.lowest && value <= k.highest);
+      report.expect("results", ok, [&] {
+        return at() + "sent key event " + hex(r.key_event) + " with value " +
+               std::to_string(value) + ", outside what this gauge sends";
+      });
+    }
+  };
+
   double tick = 1000;
   host.set_tick(tick);
 
@@ -452,7 +458,7 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
       uint32_t roll = random.below(100);
       if (roll < 45 && !token_list.empty()) {
         VariableToken token = token_list[random.below(uint32_t(token_list.size()))];
-        if (is_word_token(token))
+        if (variable_kind(token) != VariableKind::number)
           host.set_word(token, random.word());
         else
           host.set_number(token, random.number());
@@ -464,7 +470,7 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
         int x, y;
         uint32_t where = random.below(10);
         if (where < 5 && !areas.empty()) {
-          const PlacedArea& area = areas[random.below(uint32_t(areas.size()))];
+          const PlacedMouseRecord& area = areas[random.below(uint32_t(areas.size()))];
           x = area.x + random.between(0, std::max(0, area.width - 1));
           y = area.y + random.between(0, std::max(0, area.height - 1));
         } else if (where < 8) {
@@ -500,52 +506,10 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
     host.update();
 
     // ------------------------------------------------ the step's checks
-    std::vector<std::string> trace = host.take_trace();
-    std::string previous;
-    for (const std::string& line : trace) {
-      digest = mix(digest, line.data(), line.size());
-      std::string word = first_word(line);
-      if (is_service(word)) {
-        // A key event right after the click of a key-event area is the
-        // host's own doing.
-        bool host_sent = false;
-        if (word == "trigger_key_event" &&
-            (first_word(previous) == "click" || first_word(previous) == "repeat")) {
-          int index = std::atoi(previous.substr(previous.rfind(' ') + 1).c_str());
-          host_sent = mouse_list && !mouse_list[index].callback;
-        }
-        if (!host_sent)
-          report.expect("services", allowed.count(word) > 0,
-                        [&] { return at() + "called " + word + ", which this gauge never calls"; });
-        if (known && (word == "lookup_var" || word == "initialize_var")) {
-          auto token = static_cast<VariableToken>(std::strtoul(second_word(line).c_str(), nullptr, 16));
-          report.expect("services", allowed_tokens.count(token) > 0, [&] {
-            return at() + word + " on token " + hex(token) + ", not one this gauge reads";
-          });
-        }
-        if (word == "trigger_key_event" && !host_sent) {
-          std::istringstream in(line);
-          std::string w, id_text;
-          long long value = 0;
-          in >> w >> id_text >> value;
-          auto id = static_cast<KeyEventId>(std::strtoul(id_text.c_str(), nullptr, 16));
-          bool ok = false;
-          for (const KeyEventRule& k : rules.key_events)
-            ok = ok || (k.id == id && value >= k.lowest && value <= k.highest);
-          report.expect("results", ok, [&] {
-            return at() + "sent key event " + id_text + " with value " + std::to_string(value) +
-                   ", outside what this gauge sends";
-          });
-        }
-      }
-      previous = line;
-    }
     host.take_key_events();
-
     const ElementTree* tree = host.elements();
-    auto records = element_records(host.header()->element_list[0]);
     for (size_t i = 0; i < records.size() && i < load_flags.size(); ++i) {
-      uint32_t flags = records[i].first->flags;
+      uint32_t flags = records[i].record->flags;
       digest = mix(digest, &flags, sizeof flags);
       report.expect("results", (flags & ~IMAGE_HIDDEN) == load_flags[i], [&] {
         return at() + "element " + std::to_string(i) + " flags " + hex(flags) +
@@ -587,7 +551,10 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
         }
         case ResultRule::SOURCE_MINUS_ONE: {
           auto* icon = reinterpret_cast<const IconElement*>(e.record);
-          double expected = variable_number(icon->source) - 1.0;
+          // Rounded to a double, as the gauge's result is where the host
+          // keeps it: in the x87's wider registers the two would differ.
+          volatile double rounded = variable_number(icon->source) - 1.0;
+          double expected = rounded;
           double v = value(0);
           report.expect("results", v == expected || (std::isnan(v) && std::isnan(expected)), [&] {
             return at() + "element " + std::to_string(rule.element) + " value " + format_number(v) +
@@ -615,8 +582,6 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
     }
   }
   host.kill();
-  host.take_trace();
-  state->text_checked = nullptr;
   step = 0;
   char text[64];
   std::snprintf(text, sizeof text, "fuzz digest %016llx after %d steps",

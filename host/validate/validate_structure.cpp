@@ -3,29 +3,17 @@
 #include <cstring>
 #include <set>
 
-#include "host_state.h"
 #include "validate.h"
 
 namespace panelhost::validate {
 
 namespace {
 
-constexpr int kMostListEntries = 256;  // child lists, failure lists, header list
-constexpr int kMostMouseRecords = 1024;
+// As far as the host itself follows them (host.h).
+constexpr int kMostListEntries = kMostElements;  // child lists, failure lists, header list
 constexpr int kMostCharacters = 256;
 
 std::string address_text(const void* p) { return hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p))); }
-
-size_t record_size(uint32_t kind) {
-  switch (kind) {
-    case ELEMENT_STATIC_IMAGE: return sizeof(StaticImageElement);
-    case ELEMENT_NEEDLE: return sizeof(NeedleElement);
-    case ELEMENT_STRING: return sizeof(StringElement);
-    case ELEMENT_ICON: return sizeof(IconElement);
-    case ELEMENT_MOVING_IMAGE: return sizeof(MovingImageElement);
-    default: return 0;
-  }
-}
 
 struct RecordWalk {
   const ModuleImage& image;
@@ -90,7 +78,7 @@ struct RecordWalk {
       safe = false;
       return;
     }
-    size_t size = record_size(e->kind);
+    size_t size = element_record_size(e->kind);
     if (!size) {
       report.fault("lists", where + " has element kind " + std::to_string(e->kind) +
                                 ", none of 0, 1, 2, 4, 5");
@@ -104,37 +92,18 @@ struct RecordWalk {
     });
     if (e->previous) host_field(where + " previous element", e->previous);
     failures(where, e->failures);
-    switch (e->kind) {
-      case ELEMENT_STATIC_IMAGE:
-        host_field(where + " image", reinterpret_cast<const StaticImageElement*>(e)->image);
-        break;
-      case ELEMENT_ICON: {
-        auto* icon = reinterpret_cast<const IconElement*>(e);
-        variable(where + " source", icon->source);
-        code(where + " callback", reinterpret_cast<const void*>(icon->callback));
-        break;
-      }
-      case ELEMENT_NEEDLE: {
-        auto* needle = reinterpret_cast<const NeedleElement*>(e);
-        variable(where + " source", needle->source);
-        code(where + " callback", reinterpret_cast<const void*>(needle->callback));
-        calibration(where, needle);
-        break;
-      }
-      case ELEMENT_MOVING_IMAGE: {
-        auto* moving = reinterpret_cast<const MovingImageElement*>(e);
-        variable(where + " X source", moving->x_source);
-        variable(where + " Y source", moving->y_source);
-        code(where + " X callback", reinterpret_cast<const void*>(moving->x_callback));
-        code(where + " Y callback", reinterpret_cast<const void*>(moving->y_callback));
-        break;
-      }
-      case ELEMENT_STRING: string(where, reinterpret_cast<const StringElement*>(e)); break;
-      default: break;
+    if (e->kind == ELEMENT_STATIC_IMAGE)
+      host_field(where + " image", reinterpret_cast<const StaticImageElement*>(e)->image);
+    for (const ElementSource& source : element_sources(const_cast<ElementRecord*>(e))) {
+      variable(where + " " + source.role, *source.variable);
+      code(where + " " + source.callback_role, reinterpret_cast<const void*>(source.callback));
     }
+    if (e->kind == ELEMENT_NEEDLE) calibration(where, reinterpret_cast<const NeedleElement*>(e));
+    if (e->kind == ELEMENT_STRING) string(where, reinterpret_cast<const StringElement*>(e));
     if (!e->children) return;
-    if (depth > 8) {
-      report.fault("lists", where + " nests deeper than 8 levels");
+    if (depth >= kMostElementDepth) {
+      report.fault("lists", where + " nests deeper than " + std::to_string(kMostElementDepth) +
+                                " levels");
       safe = false;
       return;
     }
@@ -145,11 +114,6 @@ struct RecordWalk {
   }
 
   void string(const std::string& where, const StringElement* s) {
-    for (int i = 0; i < 3; ++i) {
-      variable(where + " source " + std::to_string(i + 1), s->sources[i]);
-      code(where + " source callback " + std::to_string(i + 1),
-           reinterpret_cast<const void*>(s->source_callbacks[i]));
-    }
     code(where + " element callback", reinterpret_cast<const void*>(s->element_callback));
     host_field(where + " text", s->text);
     report.expect("strings", s->character_count >= 1 && s->character_count <= kMostCharacters,
@@ -236,10 +200,9 @@ bool check_records(const LinkageRecord* linkage, const ImportTableRecord* import
 InstalledFacts installed_facts(Host& host) {
   InstalledFacts facts;
   host.install();
-  HostState* state = active_state();
-  auto found = state->mouse_lists.find(host.header());
-  if (found != state->mouse_lists.end()) facts.mouse_list = found->second.list;
-  gauge_size(host, &facts.width, &facts.height);
+  int listed_width, listed_height;
+  facts.mouse_list = host.mouse_list(&listed_width, &listed_height);
+  host.gauge_size({}, &facts.width, &facts.height);
   if (const ElementTree* tree = host.elements()) {
     for (size_t i = 0; i < tree->elements.size(); ++i) {
       const ElementState& e = tree->elements[i];
@@ -255,7 +218,7 @@ InstalledFacts installed_facts(Host& host) {
     }
   }
   host.kill();
-  host.take_trace();
+  host.take_calls();
   host.take_key_events();
   return facts;
 }
@@ -282,114 +245,95 @@ void check_mouse_list(const InstalledFacts& facts, const ModuleImage& image, Rep
   } else if (!image.contains(list, sizeof(MouseRect))) {
     report.fault(check, "the list at " + address_text(list) + " lies outside the module image");
   } else {
-    struct Open {
-      int x, y;
-    };
-    std::vector<Open> open;
-    bool ended = false;
-    for (int i = 0; i < kMostMouseRecords && !ended; ++i) {
-      const MouseRect& r = list[i];
-      std::string at = "record " + std::to_string(i);
-      if (!image.contains(&r, sizeof r)) {
-        report.fault(check, "runs past the module image after " + std::to_string(i) +
-                                " records without its end of list");
-        break;
-      }
-      auto end_record = [&](const char* what) {
-        report.expect(check, r.cursor == CURSOR_NONE && r.x == 0 && r.y == 0 && r.width == 0 &&
-                                 r.height == 0 && r.help_id == 0 && r.mouse_flags == 0 &&
-                                 r.key_event == 0 && !r.callback,
-                      [&] {
-                        return at + " reads as " + what + " but is not one (cursor " +
-                               std::to_string(r.cursor) + "): the list runs on into other data";
-                      });
-      };
-      if (i == 0 && r.type != MOUSE_PARENT) report.fault(check, "does not open with a parent");
-      switch (r.type) {
-        case MOUSE_PARENT: {
-          if (i > 0 && open.empty()) report.fault(check, at + " opens a parent after the outer one closed");
-          report.expect(check, !r.key_event && !r.callback,
-                        [&] { return at + " is a parent with a key event or callback"; });
-          bool outer = open.empty();
-          Open base = outer ? Open{0, 0} : open.back();
-          Open box{base.x + r.x, base.y + r.y};
-          if (!outer && past_edge(box.x, box.y, r.width, r.height))
-            report.warn("box", "mouse " + at + " parent " + box_text(box.x, box.y, r.width, r.height) +
-                                   " reaches past the " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " gauge");
-          open.push_back(outer ? Open{0, 0} : box);
-          break;
-        }
-        case MOUSE_CHILD: {
-          if (open.empty()) report.fault(check, at + " is a child outside every parent");
-          bool has_key = r.key_event != 0, has_callback = r.callback != nullptr;
-          report.expect(check, has_key != has_callback, [&] {
-            return at + std::string(has_key ? " carries both a key event and a callback"
-                                            : " carries neither a key event nor a callback");
-          });
-          if (r.callback)
-            report.expect(check, image.contains(reinterpret_cast<const void*>(r.callback)),
-                          [&] { return at + " callback lies outside the module image"; });
-          Open base = open.empty() ? Open{0, 0} : open.back();
-          if (past_edge(base.x + r.x, base.y + r.y, r.width, r.height))
-            report.warn("box", "mouse " + at + " child " +
-                                   box_text(base.x + r.x, base.y + r.y, r.width, r.height) +
-                                   " reaches past the " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " gauge");
-          break;
-        }
-        case MOUSE_END_OF_PARENT:
-          end_record("an end of parent");
-          if (open.empty())
-            report.fault(check, at + " ends a parent that is not open");
-          else
-            open.pop_back();
-          break;
-        case MOUSE_END_OF_LIST:
-          end_record("the end of list");
-          report.expect(check, open.empty(), [&] {
-            return at + " ends the list with " + std::to_string(open.size()) + " parents open";
-          });
-          ended = true;
-          break;
-        default:
-          report.fault(check, at + " has record type " + std::to_string(r.type) + ", none of 0 to 3");
-          ended = true;
-          break;
-      }
-      if (i + 1 == kMostMouseRecords) report.fault(check, "has no end of list within 1024 records");
-    }
+    int records_read = 0;
+    MouseWalkEnd end = walk_mouse_list(
+        list, width, height,
+        [&](const PlacedMouseRecord& placed) {
+          const MouseRect& r = *placed.record;
+          records_read = placed.index + 1;
+          std::string at = "record " + std::to_string(placed.index);
+          auto end_record = [&](const char* what) {
+            report.expect(check, r.cursor == CURSOR_NONE && r.x == 0 && r.y == 0 && r.width == 0 &&
+                                     r.height == 0 && r.help_id == 0 && r.mouse_flags == 0 &&
+                                     r.key_event == 0 && !r.callback,
+                          [&] {
+                            return at + " reads as " + what + " but is not one (cursor " +
+                                   std::to_string(r.cursor) + "): the list runs on into other data";
+                          });
+          };
+          auto warn_past_edge = [&](const char* what) {
+            if (past_edge(placed.x, placed.y, placed.width, placed.height))
+              report.warn("box", "mouse " + at + " " + what + " " +
+                                     box_text(placed.x, placed.y, placed.width, placed.height) +
+                                     " reaches past the " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " gauge");
+          };
+          if (placed.index == 0 && r.type != MOUSE_PARENT)
+            report.fault(check, "does not open with a parent");
+          switch (r.type) {
+            case MOUSE_PARENT:
+              if (placed.index > 0 && placed.open_parents == 0)
+                report.fault(check, at + " opens a parent after the outer one closed");
+              report.expect(check, !r.key_event && !r.callback,
+                            [&] { return at + " is a parent with a key event or callback"; });
+              if (placed.open_parents > 0) warn_past_edge("parent");
+              break;
+            case MOUSE_CHILD: {
+              if (placed.open_parents == 0) report.fault(check, at + " is a child outside every parent");
+              bool has_key = r.key_event != 0, has_callback = r.callback != nullptr;
+              report.expect(check, has_key != has_callback, [&] {
+                return at + std::string(has_key ? " carries both a key event and a callback"
+                                                : " carries neither a key event nor a callback");
+              });
+              if (r.callback)
+                report.expect(check, image.contains(reinterpret_cast<const void*>(r.callback)),
+                              [&] { return at + " callback lies outside the module image"; });
+              warn_past_edge("child");
+              break;
+            }
+            case MOUSE_END_OF_PARENT:
+              end_record("an end of parent");
+              if (placed.open_parents == 0) report.fault(check, at + " ends a parent that is not open");
+              break;
+            case MOUSE_END_OF_LIST:
+              end_record("the end of list");
+              report.expect(check, placed.open_parents == 0, [&] {
+                return at + " ends the list with " + std::to_string(placed.open_parents) +
+                       " parents open";
+              });
+              break;
+            default:
+              report.fault(check, at + " has record type " + std::to_string(r.type) +
+                                      ", none of 0 to 3");
+              break;
+          }
+          return true;
+        },
+        [&](const MouseRect* r) { return image.contains(r, sizeof *r); });
+    if (end == MouseWalkEnd::unreadable)
+      report.fault(check, "runs past the module image after " + std::to_string(records_read) +
+                              " records without its end of list");
+    if (end == MouseWalkEnd::too_long)
+      report.fault(check, "has no end of list within " + std::to_string(kMostMouseRecords) +
+                              " records");
+    if (end == MouseWalkEnd::too_deep)
+      report.fault(check, "nests more than " + std::to_string(kMostMouseDepth) + " parents");
   }
   report.close_checks({check});
 }
 
-std::vector<PlacedArea> placed_areas(const MouseRect* list, const ModuleImage& image) {
-  std::vector<PlacedArea> out;
+std::vector<PlacedMouseRecord> placed_areas(const MouseRect* list, int width, int height,
+                                            const ModuleImage& image) {
+  std::vector<PlacedMouseRecord> out;
   if (!list) return out;
-  std::vector<std::pair<int, int>> open;
-  for (int i = 0; i < kMostMouseRecords && image.contains(list + i, sizeof(MouseRect)); ++i) {
-    const MouseRect& r = list[i];
-    auto base = open.empty() ? std::pair<int, int>{0, 0} : open.back();
-    if (r.type == MOUSE_END_OF_LIST) break;
-    if (r.type == MOUSE_PARENT)
-      open.push_back(open.empty() ? base : std::pair<int, int>{base.first + r.x, base.second + r.y});
-    else if (r.type == MOUSE_END_OF_PARENT && !open.empty())
-      open.pop_back();
-    else if (r.type == MOUSE_CHILD)
-      out.push_back({i, &r, base.first + r.x, base.second + r.y, r.width, r.height});
-    else if (r.type != MOUSE_END_OF_PARENT)
-      break;
-  }
+  walk_mouse_list(
+      list, width, height,
+      [&](const PlacedMouseRecord& placed) {
+        if (placed.record->type == MOUSE_CHILD) out.push_back(placed);
+        return true;
+      },
+      [&](const MouseRect* r) { return image.contains(r, sizeof *r); });
   return out;
-}
-
-void gauge_size(const Host& host, int* width, int* height) {
-  *width = *height = 0;
-  const ElementTree* tree = host.elements();
-  if (!tree || tree->elements.empty() || tree->elements[0].images.empty()) return;
-  const Bitmap& background = *tree->elements[0].images[0];
-  *width = background.record.width;
-  *height = background.record.height;
 }
 
 std::vector<uint8_t> record_snapshot(const GaugeHeader* header, const MouseRect* mouse_list,
@@ -401,35 +345,20 @@ std::vector<uint8_t> record_snapshot(const GaugeHeader* header, const MouseRect*
   };
   append(header, sizeof *header);
   for (auto [record, parent] : element_records(header->element_list[0])) {
-    size_t size = record_size(record->kind);
+    size_t size = element_record_size(record->kind);
     if (!size || !image.contains(record, size)) continue;
     std::vector<uint8_t> copy(size);
     std::memcpy(copy.data(), record, size);
     auto* head = reinterpret_cast<ElementRecord*>(copy.data());
     head->flags &= ~IMAGE_HIDDEN;  // the one bit gauges may change
     // Host fields: filled at install, emptied at kill, refreshed at update.
-    auto clear_variable = [](ModuleVariable& v) {
-      VariableToken token = v.token;
-      v = ModuleVariable{};
-      v.token = token;
-    };
-    switch (record->kind) {
-      case ELEMENT_STATIC_IMAGE: reinterpret_cast<StaticImageElement*>(copy.data())->image = nullptr; break;
-      case ELEMENT_STRING: {
-        auto* s = reinterpret_cast<StringElement*>(copy.data());
-        s->text = nullptr;
-        for (auto& v : s->sources) clear_variable(v);
-        break;
-      }
-      case ELEMENT_ICON: clear_variable(reinterpret_cast<IconElement*>(copy.data())->source); break;
-      case ELEMENT_NEEDLE: clear_variable(reinterpret_cast<NeedleElement*>(copy.data())->source); break;
-      case ELEMENT_MOVING_IMAGE: {
-        auto* m = reinterpret_cast<MovingImageElement*>(copy.data());
-        clear_variable(m->x_source);
-        clear_variable(m->y_source);
-        break;
-      }
-      default: break;
+    if (record->kind == ELEMENT_STATIC_IMAGE)
+      reinterpret_cast<StaticImageElement*>(copy.data())->image = nullptr;
+    if (record->kind == ELEMENT_STRING) reinterpret_cast<StringElement*>(copy.data())->text = nullptr;
+    for (const ElementSource& source : element_sources(head)) {
+      VariableToken token = source.variable->token;
+      *source.variable = ModuleVariable{};
+      source.variable->token = token;
     }
     out.insert(out.end(), copy.begin(), copy.end());
   }

@@ -11,8 +11,17 @@
 #include "validate.h"
 
 namespace panelhost::validate {
+
 extern char g_position[128];
+
+ModuleImage module_image(void* module) {
+  auto* base = static_cast<const uint8_t*>(module);
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return {base, base + nt->OptionalHeader.SizeOfImage};
 }
+
+}  // namespace panelhost::validate
 
 namespace panelhost::validate::platform {
 
@@ -83,6 +92,10 @@ int64_t gdi_objects() {
 Counters count_resources() { return {heap_busy_bytes(), kernel_handles(), gdi_objects()}; }
 
 // ------------------------------------------------------------- PE tables
+
+void* find_export(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
 
 std::vector<std::string> export_names(void* module) {
   std::vector<std::string> out;

@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "elements.h"
-#include "gauge_picture.h"
-#include "host.h"
-#include "host_state.h"
-#include "variables.h"
+#include "render.h"
+#include "script.h"
 
 namespace panelhost {
 
@@ -87,6 +84,28 @@ uint32_t word_arg(const std::string& text, const char* what) {
   return static_cast<uint32_t>(integer_arg(text, what, INT32_MIN, UINT32_MAX));
 }
 
+// A variable by its name in the table (host.h) or by its token number.
+VariableToken token_arg(const std::string& text) {
+  if (const VariableInfo* known = variable_named(text)) return known->token;
+  long long token;
+  if (!parse_integer(text, &token) || token < 0 || token > UINT32_MAX)
+    throw Refusal{"no variable \"" + text + "\""};
+  if (token == 0) throw Refusal{"token 0 is no variable"};
+  return static_cast<VariableToken>(token);
+}
+
+// How `print VARIABLE` shows a value: a BCD word in hexadecimal, so that
+// its digits read as the radio shows them, a word in decimal, a number in
+// its shortest form.
+std::string value_text(const Host& host, VariableToken token) {
+  switch (variable_kind(token)) {
+    case VariableKind::bcd_word: return hex(host.word(token));
+    case VariableKind::word: return std::to_string(host.word(token));
+    case VariableKind::number: break;
+  }
+  return format_number(host.number(token));
+}
+
 const char* kind_name(ElementKind kind) {
   switch (kind) {
     case ELEMENT_STATIC_IMAGE: return "static";
@@ -156,7 +175,11 @@ class ScriptRun {
   }
   void need_installed(const std::string& what) {
     need_module();
-    if (!host_.elements()) throw Refusal{"\"" + what + "\" before install"};
+    if (!host_.elements(gauge_)) throw Refusal{"\"" + what + "\" before install"};
+  }
+  // In a panel of several gauges, a line about one gauge names it.
+  std::string from(GaugeId gauge) const {
+    return host_.gauge_count() > 1 ? host_.gauge_label(gauge) + ": " : "";
   }
 
   void execute(const std::vector<std::string>& w) {
@@ -185,18 +208,22 @@ class ScriptRun {
     } else if (command == "unload") {
       expect_count(w, 1, 1);
       host_.unload();
+      gauge_ = {};
     } else if (command == "load") {
       expect_count(w, 2, 2);
       std::string error;
+      gauge_ = {};
       if (!host_.load(w[1], &error)) throw Refusal{error};
+    } else if (command == "gauge") {
+      expect_count(w, 2, 2);
+      select_gauge(w[1]);
     } else if (command == "set") {
       expect_count(w, 3, 3);
-      uint32_t token = word_arg(w[1], "token");
-      if (token == 0) throw Refusal{"token 0 is no variable"};
-      if (is_word_token(token))
-        host_.set_word(token, word_arg(w[2], "word value"));
-      else
+      VariableToken token = token_arg(w[1]);
+      if (variable_kind(token) == VariableKind::number)
         host_.set_number(token, number_arg(w[2], "value"));
+      else
+        host_.set_word(token, word_arg(w[2], "word value"));
     } else if (command == "tick") {
       expect_count(w, 2, 2);
       host_.set_tick(number_arg(w[1], "tick"));
@@ -227,11 +254,22 @@ class ScriptRun {
         throw Refusal{"\"render\" takes PATH [areas]"};
       need_installed(command);
       std::string error;
-      if (!write_gauge_picture(host_, w[1], &error, {.show_click_areas = w.size() == 3}))
+      if (!write_gauge_picture(host_, w[1], &error, gauge_, {.show_click_areas = w.size() == 3}))
         throw Refusal{error};
     } else {
       throw Refusal{"unknown command \"" + command + "\""};
     }
+  }
+
+  void select_gauge(const std::string& which) {
+    long long index;
+    if (parse_integer(which, &index) && index >= 0 && index < host_.gauge_count()) {
+      gauge_ = GaugeId{static_cast<int>(index)};
+      return;
+    }
+    std::optional<GaugeId> labelled = host_.gauge_labelled(which);
+    if (!labelled) throw Refusal{"no gauge \"" + which + "\" on the panel"};
+    gauge_ = *labelled;
   }
 
   void named(const std::vector<std::string>& w) {
@@ -263,12 +301,12 @@ class ScriptRun {
       need_installed("click ... hold");
     else
       need_module();
-    host_.click(x, y, hold);
+    host_.click(x, y, hold, gauge_);
   }
 
   void print(const std::string& what) {
     if (what == "texts") {
-      const ElementTree* tree = host_.elements();
+      const ElementTree* tree = host_.elements(gauge_);
       if (!tree) return;
       for (size_t i = 0; i < tree->elements.size(); ++i) {
         const ElementState& e = tree->elements[i];
@@ -278,10 +316,10 @@ class ScriptRun {
       }
     } else if (what == "values") {
       need_module();
-      auto records = element_records(host_.header()->element_list[0]);
+      auto records = element_records(host_.header(gauge_)->element_list[0]);
       for (size_t i = 0; i < records.size(); ++i) {
-        std::string line = "value " + std::to_string(i) + " " + kind_name(records[i].first->kind);
-        for (double v : host_.display_values(static_cast<int>(i))) {
+        std::string line = "value " + std::to_string(i) + " " + kind_name(records[i].record->kind);
+        for (double v : host_.display_values(static_cast<int>(i), gauge_)) {
           line += ' ';
           line += format_number(v);
         }
@@ -289,24 +327,33 @@ class ScriptRun {
       }
     } else if (what == "flags") {
       need_module();
-      int count = host_.element_count();
+      int count = host_.element_count(gauge_);
       for (int i = 0; i < count; ++i) {
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(host_.flags(i)));
+        std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(host_.flags(i, gauge_)));
         sink_("flags " + std::to_string(i) + " " + buffer);
       }
     } else if (what == "keys") {
       for (const KeyEvent& key : host_.take_key_events())
-        sink_("key " + hex(key.id) + " " + std::to_string(static_cast<int32_t>(key.value)));
+        sink_(from(key.gauge) + "key " + hex(key.id) + " " +
+              std::to_string(static_cast<int32_t>(key.value)));
     } else if (what == "trace") {
       for (const std::string& line : host_.take_trace()) sink_(line);
+    } else if (const VariableInfo* known = variable_named(what)) {
+      sink_(std::string("variable ") + known->name + " " + value_text(host_, known->token));
     } else {
-      throw Refusal{"cannot print \"" + what + "\""};
+      long long token;
+      if (!parse_integer(what, &token) || token <= 0 || token > UINT32_MAX)
+        throw Refusal{"cannot print \"" + what + "\""};
+      const VariableInfo* known_token = variable_info(static_cast<VariableToken>(token));
+      std::string name = known_token ? known_token->name : hex(static_cast<uint32_t>(token));
+      sink_("variable " + name + " " + value_text(host_, static_cast<VariableToken>(token)));
     }
   }
 
   Host& host_;
   const std::function<void(const std::string&)>& sink_;
+  GaugeId gauge_;  // the gauge that click, print and render address
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The host's picture of a gauge: its installed element tree composed into
-// plain pixels, as the simulator would draw it. Pure composition, no
-// platform: the one thing that needs Windows, drawing a string's text, is
-// handed in as a function (text.h gives the GDI one). The rules the host
-// chooses are written down in RENDERING.md.
+// Pictures of gauges served by a Host: each gauge's installed element tree
+// composed into plain pixels as the simulator would draw it, a whole panel
+// of them at their layout positions and sizes, and PNG files. The
+// composition is plain code; the two things that need Windows, drawing a
+// string's text (GDI) and PNG files (the Imaging Component), sit in
+// text_win32.cpp and png_win32.cpp. The rules the host chooses are written
+// down in host/RENDERING.md.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "elements.h"
+#include "host.h"
 
 namespace panelhost {
 
@@ -73,5 +75,49 @@ void paste_image(Image& target, const Image& source, int x, int y);
 
 // A one-pixel rectangle outline, clipped.
 void outline_rectangle(Image& target, int x, int y, int width, int height, uint32_t pixel);
+
+
+// ------------------------------------------------------------ text and files
+
+struct ChosenFont {
+  std::string face;  // what GDI selected for the element's face name
+  int em_height = 0; // pixels
+};
+
+// The font a string is drawn in. Its face, weight and character set are the
+// element's; its size is the largest em height at which character_count
+// characters fit the box width and a capital fits the box height.
+ChosenFont choose_font(const StringElement& string);
+
+// The TextPainter of render_tree: the text in the chosen font, the element's
+// text colour and format bits, clipped to the box.
+void paint_string_text(const StringElement& string, const char* text, Image& box);
+
+// Writes IMAGE as a 24-bit PNG; on failure says why in *error.
+bool write_png(const Image& image, const std::string& path, std::string* error);
+// Reads a PNG (or any format the component knows) back into pixels.
+bool read_png(const std::string& path, Image* image, std::string* error);
+
+// ---------------------------------------------------- pictures of a Host
+
+struct PictureOptions {
+  // Tints and outlines each click area in the colour of its cursor (up
+  // green, down orange, press blue): how a gauge with an invisible face,
+  // like the trim adjuster, can be seen at all.
+  bool show_click_areas = false;
+};
+
+// GAUGE as drawn after its last update; empty before install.
+Image gauge_picture(const Host& host, GaugeId gauge = {}, const PictureOptions& options = {});
+
+// The same, written as a PNG; false with the reason in *error.
+bool write_gauge_picture(const Host& host, const std::string& path, std::string* error,
+                         GaugeId gauge = {}, const PictureOptions& options = {});
+
+// Every installed gauge of the panel drawn at its placement, scaled to its
+// placed size, in panel order (later over earlier) on the panel's colour,
+// with MARGIN pixels right of and below the rightmost and lowest gauge.
+// Empty when no gauge is installed.
+Image panel_picture(const Host& host, int margin = 0, const PictureOptions& options = {});
 
 }  // namespace panelhost

@@ -1,17 +1,15 @@
-#include "preview.h"
-#include "read_text.h"
-
+// gauge-host render and preview: pictures of gauges after a script, and of
+// every shipped gauge in its characteristic states and on one panel.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 
-#include "gauge_picture.h"
-#include "host.h"
-#include "panel_layout.h"
-#include "png.h"
+#include "arguments.h"
+#include "commands.h"
+#include "files.h"
+#include "render.h"
+#include "script.h"
 
 namespace panelhost {
 
@@ -24,34 +22,40 @@ constexpr int kPanelMargin = 8;
 
 }  // namespace
 
-// Values are the host's variables: radio words in BCD; the VSI's needle
-// units, 256 per dial figure (100 ft/min), with the scale switch on 1 so
-// that nothing is doubled; fuel tanks in the host's unit (x 6 = pounds);
-// engine speeds in the starter's and lamps' own units.
+// Values are in the host's units (the table of variables in host.h and
+// SCRIPT.md): radio words in BCD; the VSI's 256 needle units per dial figure
+// (3840 is 1500 ft/min), with the scale switch on 1 so that nothing is
+// doubled; fuel tanks in host units of 6 pounds; engine speeds in the
+// starter's and lamps' own units.
 const std::vector<ModulePreview>& preview_table() {
   static const std::vector<ModulePreview> table = {
       {"Pel.VSI", false, "climb-1500",
-       {{"level", "set 0x14F 1\nset 0x41 0\nupdate\n"},
-        {"climb-1500", "set 0x14F 1\nset 0x41 3840\nupdate\n"},
-        {"descent-stop", "set 0x14F 1\nset 0x41 -9000\nupdate\n"}}},
+       {{"level", "set vsi_scale_switch 1\nset vertical_speed 0\nupdate\n"},
+        {"climb-1500", "set vsi_scale_switch 1\nset vertical_speed 3840\nupdate\n"},
+        {"descent-stop", "set vsi_scale_switch 1\nset vertical_speed -9000\nupdate\n"}}},
       {"Kor.Freq1-QX40", false, "typical",
-       {{"typical", "set 0x17 0x2280\nset 0x18 0x1345\nset 0x1a 1\nupdate\n"},
-        {"nav1-line-off", "set 0x17 0x1800\nset 0x18 0x0800\nset 0x1a 0\nupdate\n"}}},
+       {{"typical", "set com_frequency 0x2280\nset nav1_frequency 0x1345\nset nav1_line 1\nupdate\n"},
+        {"nav1-line-off", "set com_frequency 0x1800\nset nav1_frequency 0x0800\nset nav1_line 0\nupdate\n"}}},
       {"Kor.Freq2-QX40", false, "adf-short",
        {{"adf-short",
-         "set 0x26 0x1200\nset 0x1b 0x1695\nset 0x10 0x0344\nset 0x11 0\nset 0x12 0x0105\n"
-         "set 0x1d 1\nset 0x15 1\nupdate\n"},
+         "set transponder_code 0x1200\nset nav2_frequency 0x1695\nset adf_frequency 0x0344\n"
+         "set adf_extended_switch 0\nset adf_extended_digits 0x0105\nset nav2_line 1\n"
+         "set adf_line 1\nupdate\n"},
         {"adf-long",
-         "set 0x26 0x7700\nset 0x1b 0x0800\nset 0x10 0x0344\nset 0x11 1\nset 0x12 0x0105\n"
-         "set 0x1d 1\nset 0x15 0\nupdate\n"}}},
+         "set transponder_code 0x7700\nset nav2_frequency 0x0800\nset adf_frequency 0x0344\n"
+         "set adf_extended_switch 1\nset adf_extended_digits 0x0105\nset nav2_line 1\n"
+         "set adf_line 0\nupdate\n"}}},
       {"KELFUEL", false, "half",
-       {{"full", "set 0x130 566.67\nset 0x12F 566.67\nset 0x8A 1250\nset 0xAD 1180\nupdate\n"},
-        {"half", "set 0x130 283.34\nset 0x12F 283.34\nset 0x8A 840\nset 0xAD 865\nupdate\n"},
-        {"empty", "set 0x130 0\nset 0x12F 0\nset 0x8A 0\nset 0xAD 0\nupdate\n"}}},
+       {{"full", "set left_tank_fuel 566.67\nset right_tank_fuel 566.67\nset left_fuel_flow 1250\n"
+                 "set right_fuel_flow 1180\nupdate\n"},
+        {"half", "set left_tank_fuel 283.34\nset right_tank_fuel 283.34\nset left_fuel_flow 840\n"
+                 "set right_fuel_flow 865\nupdate\n"},
+        {"empty", "set left_tank_fuel 0\nset right_tank_fuel 0\nset left_fuel_flow 0\n"
+                  "set right_fuel_flow 0\nupdate\n"}}},
       {"Nw.Karmeli.Burners", false, "one-lit",
-       {{"off", "set 0x87 9000\nset 0xAA 9000\nupdate\n"},
-        {"one-lit", "set 0x87 15000\nset 0xAA 9000\nupdate\n"},
-        {"both-lit", "set 0x87 15000\nset 0xAA 15500\nupdate\n"}}},
+       {{"off", "set engine1_speed 9000\nset engine2_speed 9000\nupdate\n"},
+        {"one-lit", "set engine1_speed 15000\nset engine2_speed 9000\nupdate\n"},
+        {"both-lit", "set engine1_speed 15000\nset engine2_speed 15500\nupdate\n"}}},
       {"orv_jetstarter", false, "at-rest",
        {{"at-rest", "tick 100\nupdate\n"},
         {"pressed", "tick 100\nclick 28 47\nupdate\n"}}},
@@ -63,41 +67,12 @@ const std::vector<ModulePreview>& preview_table() {
 
 namespace {
 
-bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
-
-bool make_directory(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::create_directories(path, ignored);
-  return std::filesystem::is_directory(path, ignored);
-}
-
 // Runs SCRIPT on HOST, passing its output lines on; 0 when it ran clean.
 int run_quietly(Host& host, const std::string& script, std::string* failure) {
   std::string output;
   int status = run_script(host, script, &output);
   if (status && failure) *failure = output;
   return status;
-}
-
-// Takes "--name VALUE" out of ARGS into *value.
-bool take_option(Arguments& args, const std::string& name, std::string* value) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != name) continue;
-    if (i + 1 >= args.size()) return false;
-    *value = args[i + 1];
-    args.erase(args.begin() + i, args.begin() + i + 2);
-    return true;
-  }
-  return true;
-}
-
-bool take_flag(Arguments& args, const std::string& name) {
-  for (size_t i = 0; i < args.size(); ++i)
-    if (args[i] == name) {
-      args.erase(args.begin() + i);
-      return true;
-    }
-  return false;
 }
 
 const ModulePreview* preview_of(const std::string& module) {
@@ -120,7 +95,7 @@ bool picture_of_state(const std::string& path, const ModulePreview& preview,
   if (!host.load(path, error)) return false;
   host.set_models(true);
   if (run_quietly(host, std::string(kStartOfState) + state.script, error)) return false;
-  *picture = gauge_picture(host, {.show_click_areas = preview.show_click_areas});
+  *picture = gauge_picture(host, {}, {.show_click_areas = preview.show_click_areas});
   if (gauge_name && host.header() && host.header()->name) *gauge_name = host.header()->name;
   if (picture->pixels.empty()) {
     *error = path + ": nothing to draw";
@@ -131,88 +106,41 @@ bool picture_of_state(const std::string& path, const ModulePreview& preview,
 
 }  // namespace
 
-int render_command(const Arguments& given) {
-  Arguments args = given;
-  std::string out;
-  const bool areas = take_flag(args, "--areas");
-  if (!take_option(args, "-o", &out) || out.empty() || args.empty() || args.size() > 2) {
-    std::fprintf(stderr, "gauge-host: usage: gauge-host render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]\n");
-    return 2;
-  }
+int render_command(const CommandLine& words) {
+  cli::Arguments args(words, "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]");
+  const bool areas = args.flag("--areas");
+  std::string out = args.option("-o").value_or("");
+  std::vector<std::string> given = args.positional(1, 2);
+  if (!args.ok()) return args.refuse();
+  if (out.empty()) return args.refuse("-o OUT.png is needed");
   std::string script = "install\ninitialize\nupdate\n";
-  if (args.size() == 2 && !read_text(args[1], &script)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", args[1].c_str());
+  if (given.size() == 2 && !read_text(given[1], &script)) {
+    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", given[1].c_str());
     return 2;
   }
   Host host;
   std::string error;
-  if (!host.load(args[0], &error)) {
+  if (!host.load(given[0], &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   host.set_models(true);
-  int status = run_script(host, script, [](const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-  });
+  int status = run_script(host, script, print_line);
   if (status) return status;
-  if (!write_gauge_picture(host, out, &error, {.show_click_areas = areas})) {
+  if (!write_gauge_picture(host, out, &error, {}, {.show_click_areas = areas})) {
     std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
     return 1;
   }
   return 0;
 }
 
-int run_with_frames(const Arguments& given) {
-  Arguments args = given;
-  std::string directory;
-  if (!take_option(args, "--frames", &directory) || directory.empty() || args.size() != 2) {
-    std::fprintf(stderr, "gauge-host: usage: gauge-host run MODULE.gau SCRIPT|- --frames DIR\n");
-    return 2;
-  }
-  std::string script;
-  if (!read_text(args[1], &script)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", args[1].c_str());
-    return 2;
-  }
-  Host host;
-  std::string error;
-  if (!host.load(args[0], &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (!make_directory(directory)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", directory.c_str());
-    return 1;
-  }
-  host.set_models(true);
-  int frame = 0;
-  bool written = true;
-  host.set_update_observer([&] {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", ++frame);
-    if (!write_gauge_picture(host, directory + name, &error)) written = false;
-  });
-  int status = run_script(host, script, [](const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-  });
-  host.set_update_observer(nullptr);
-  if (!written) {
-    std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("frames: %d in %s\n", frame, directory.c_str());
-  return status;
-}
-
-int preview_command(const Arguments& given) {
-  Arguments args = given;
-  std::string dist = "dist", layout_path = "host/preview_panel.cfg", out;
-  if (!take_option(args, "--dist", &dist) || !take_option(args, "--layout", &layout_path) ||
-      !take_option(args, "-o", &out) || !args.empty()) {
-    std::fprintf(stderr, "gauge-host: usage: gauge-host preview [--dist DIR] [--layout FILE] [-o DIR]\n");
-    return 2;
-  }
+int preview_command(const CommandLine& words) {
+  cli::Arguments args(words, "preview [--dist DIR] [--layout FILE] [-o DIR]");
+  std::string dist = args.option("--dist").value_or("dist");
+  std::string layout_path = args.option("--layout").value_or("host/preview_panel.cfg");
+  std::string out = args.option("-o").value_or("");
+  args.positional(0, 0);
+  if (!args.ok()) return args.refuse();
   if (out.empty()) out = dist + "/preview";
   if (!make_directory(out)) {
     std::fprintf(stderr, "preview: %s: cannot make the folder\n", out.c_str());

@@ -1,0 +1,61 @@
+#include "arguments.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace panelhost::cli {
+
+bool Arguments::flag(const std::string& name) {
+  for (size_t i = 0; i < words_.size(); ++i)
+    if (words_[i] == name) {
+      words_.erase(words_.begin() + i);
+      return true;
+    }
+  return false;
+}
+
+std::optional<std::string> Arguments::option(const std::string& name) {
+  for (size_t i = 0; i < words_.size(); ++i) {
+    if (words_[i] != name) continue;
+    if (i + 1 >= words_.size()) {
+      if (ok()) fault_ = name + " takes a value";
+      words_.erase(words_.begin() + i);
+      return std::nullopt;
+    }
+    std::string value = words_[i + 1];
+    words_.erase(words_.begin() + i, words_.begin() + i + 2);
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> Arguments::count(const std::string& name) {
+  std::optional<std::string> text = option(name);
+  if (!text) return std::nullopt;
+  char* end = nullptr;
+  unsigned long long value = std::strtoull(text->c_str(), &end, 10);
+  if (text->empty() || *end || (*text)[0] == '-') {
+    if (ok()) fault_ = name + " takes a number";
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::vector<std::string> Arguments::positional(size_t least, size_t most) {
+  for (const std::string& word : words_)
+    if (word.size() > 1 && word[0] == '-' && ok()) fault_ = "unknown option " + word;
+  if (ok() && (words_.size() < least || words_.size() > most)) fault_ = "wrong number of arguments";
+  return words_;
+}
+
+int Arguments::refuse() const {
+  std::fprintf(stderr, "gauge-host: %s\nusage: gauge-host %s\n", fault_.c_str(), usage_.c_str());
+  return 2;
+}
+
+int Arguments::refuse(const std::string& fault) {
+  fault_ = fault;
+  return refuse();
+}
+
+}  // namespace panelhost::cli

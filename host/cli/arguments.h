@@ -1,0 +1,41 @@
+// The one argument reader of every gauge-host command: options are taken
+// out by name, in any order, and what is left is the command's positional
+// arguments. A fault (an option without its value, a value that is not a
+// count, an unknown option, too few or too many positional arguments) is
+// kept, so that a command reads all it needs first and then checks once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace panelhost::cli {
+
+class Arguments {
+ public:
+  Arguments(std::vector<std::string> words, std::string usage)
+      : words_(std::move(words)), usage_(std::move(usage)) {}
+
+  // "--name": present or not.
+  bool flag(const std::string& name);
+  // "--name VALUE", or nullopt when absent.
+  std::optional<std::string> option(const std::string& name);
+  // "--name N" with N a decimal count, or nullopt when absent.
+  std::optional<uint64_t> count(const std::string& name);
+  // What remains once every option is taken: at least LEAST and at most
+  // MOST words, none of them an option.
+  std::vector<std::string> positional(size_t least, size_t most);
+
+  bool ok() const { return fault_.empty(); }
+  // Prints the fault and the usage line; the exit code of a refused command.
+  int refuse() const;
+  int refuse(const std::string& fault);
+
+ private:
+  std::vector<std::string> words_;
+  std::string usage_;
+  std::string fault_;
+};
+
+}  // namespace panelhost::cli

@@ -1,0 +1,43 @@
+// The commands of gauge-host, each a client of the host's libraries: the
+// words after the command's name in, the exit code out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace panelhost {
+
+using CommandLine = std::vector<std::string>;
+
+// run [--layout FILE [--dist DIR]] [--frames DIR] MODULE.gau... SCRIPT|-
+int run_command(const CommandLine& words);
+// The same, given --frames DIR: one PNG of the panel per update.
+int run_with_frames(const CommandLine& words);
+// render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]
+int render_command(const CommandLine& words);
+// preview [--dist DIR] [--layout FILE] [-o DIR]
+int preview_command(const CommandLine& words);
+// validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...
+int validate_command(const CommandLine& words);
+// validate-module ...: one module in the validator's child process
+int validate_module_command(const CommandLine& words);
+// bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...
+int bench_command(const CommandLine& words);
+
+// One characteristic state of a gauge for the previews: a script
+// (SCRIPT.md) run after install and initialize, with the models on.
+struct PreviewState {
+  const char* name;
+  const char* script;
+};
+
+struct ModulePreview {
+  const char* module;      // file name in dist/ without .gau
+  bool show_click_areas;   // for a gauge whose face shows nothing
+  const char* panel_state; // the state the panel picture shows
+  std::vector<PreviewState> states;
+};
+
+const std::vector<ModulePreview>& preview_table();
+
+}  // namespace panelhost

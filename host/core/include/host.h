@@ -1,0 +1,487 @@
+// The panel host stand-in, the one way into it: a panel of gauge modules
+// loaded with the Windows loader into one process, sharing one variable
+// store, one tick counter, one table of named variables and one set of
+// simulation models, each gauge with its own element tree and mouse areas.
+// The host serves each module its service table, drives the gauges'
+// routines in panel order, answers clicks, and keeps a typed record of every
+// routine and service call. The script, the renderer, the validator and the
+// commands reach the host through this header alone; the host's state lies
+// in private headers of its own library.
+//
+// A panel's life, as the simulator runs one:
+//   add_gauge() for each gauge (or load() for a panel of one);
+//   install(): every gauge in panel order; then initialize(), likewise.
+//     Every gauge is installed before any is initialized, because a gauge
+//     binds a partner's named variable in its initialize routine while the
+//     partner registers it in install: partners then find each other
+//     whatever their order in the layout.
+//   update() repeatedly: the simulation models move on, then each gauge's
+//     update routine in panel order; between updates a feed may set
+//     variables and the pilot may press and release the mouse;
+//   kill(), unload().
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panel.h"
+
+// The module handle type, declared as windows.h declares it so that this
+// header needs no Windows header.
+struct HINSTANCE__;
+typedef HINSTANCE__* HMODULE;
+
+namespace panelhost {
+
+// ------------------------------------------------------------ the panel
+
+// A gauge's place in panel order, from 0. Order is load order: the order in
+// which the gauges are installed, updated and drawn (later over earlier).
+struct GaugeId {
+  int index = 0;
+  friend bool operator==(GaugeId, GaugeId) = default;
+};
+
+// Where a gauge lies on the panel, in panel pixels. A width or height of 0
+// stands for the gauge's own size (its background's), known from install.
+struct Placement {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+};
+
+// A point of the panel as a gauge sees it: which gauge, and where in its
+// own pixels (a gauge drawn at another size is scaled back).
+struct GaugePoint {
+  GaugeId gauge;
+  int x, y;
+};
+
+struct KeyEvent {
+  uint32_t id;
+  uint32_t value;
+  GaugeId gauge = {};  // whose code or area sent it
+};
+
+// ------------------------------------------------------- typed call records
+
+// Everything the host records: the routines it calls, the services a gauge
+// calls, and what the host does by itself for a gauge.
+enum class Call : uint8_t {
+  // gauge routines, called by the host
+  query, install, initialize, update, generate, draw, kill,
+  // host services, called by the gauge
+  element_list_query, element_list_install, element_list_initialize, element_list_update,
+  element_list_generate, element_list_plot, element_list_kill,
+  mouse_list_install, mouse_list_register, mouse_list_unregister,
+  trigger_key_event,
+  register_var_by_name, initialize_var, initialize_var_by_name, lookup_var,
+  unregister_var_by_name,
+  // the host's own doing
+  click,           // the button went down on a point of the gauge
+  repeat,          // a held repeating area acting again before an update
+  missing_bitmap,  // install found no bitmap of that id in the module
+  overrun,         // a text callback wrote past its buffer or left no NUL
+};
+constexpr int kCallKinds = static_cast<int>(Call::overrun) + 1;
+
+// The name a call goes by: the routine's ("install") or the service's
+// published name ("lookup_var").
+const char* call_name(Call call);
+bool is_routine(Call call);
+bool is_service(Call call);
+
+// One call. Which fields mean something depends on the call; the rest stay
+// at their defaults.
+struct CallRecord {
+  Call call;
+  GaugeId gauge;  // the gauge that called, or was called, clicked or checked
+  // initialize_var, lookup_var: the record's token
+  VariableToken token = 0;
+  // trigger_key_event: the event and its value; by_area when the host sent
+  // it for a clicked key-event area rather than the gauge's code
+  KeyEventId key_event = 0;
+  uint32_t key_value = 0;
+  bool by_area = false;
+  // generate, element_list_generate
+  uint32_t phase = 0;
+  // register_var_by_name, initialize_var_by_name, unregister_var_by_name;
+  // register_var_by_name also the type code
+  std::string name = {};
+  uint32_t type_code = 0;
+  // mouse_list_install: the gauge's size as the module passed it
+  int width = 0, height = 0;
+  // click, repeat: the point, and the mouse record that took it (-1: none)
+  int x = 0, y = 0;
+  int area = -1;
+  // missing_bitmap, overrun: the element (tree order); missing_bitmap: the id
+  int element = -1;
+  int bitmap_id = 0;
+  // overrun: which rule broke (both may)
+  bool guard_intact = true, terminated = true;
+};
+
+// The record as one line of the trace (SCRIPT.md, "Trace lines").
+std::string trace_line(const CallRecord& record);
+// How the trace and the script print numbers: lower-case hexadecimal with
+// 0x, and a double in the shortest form that reads back the same.
+std::string hex(uint32_t value);
+std::string format_number(double value);
+
+// ------------------------------------------------------------ installed trees
+
+// The record a static image's image field points at. The frame reads the
+// width and height four bytes in, so that layout is fixed.
+struct BitmapRecord {
+  int32_t resource_id;
+  int32_t width;
+  int32_t height;
+};
+static_assert(offsetof(BitmapRecord, width) == 4 && offsetof(BitmapRecord, height) == 8);
+
+struct Bitmap {
+  BitmapRecord record;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top-down, width x height
+  bool loaded = false;           // false: the module holds no such bitmap
+};
+
+// Callback results, or the source value where there is no callback:
+// icon and needle 1 value, moving image x and y, string the three sources
+// and then the element callback; a static image none. Held in place, so that
+// an update stores them without allocating.
+class DisplayValues {
+ public:
+  static constexpr size_t kMost = 4;
+  // Keeps the first kMost of VALUES.
+  void assign(std::initializer_list<double> values) {
+    count_ = 0;
+    for (double v : values)
+      if (count_ < kMost) values_[count_++] = v;
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const double* data() const { return values_.data(); }
+  const double* begin() const { return values_.data(); }
+  const double* end() const { return values_.data() + count_; }
+  double operator[](size_t i) const { return values_[i]; }
+
+ private:
+  std::array<double, kMost> values_{};
+  size_t count_ = 0;
+};
+
+// What the host keeps for each installed element, in the shape a renderer
+// reads.
+struct ElementState {
+  ElementRecord* record = nullptr;
+  int parent = -1;  // index in the tree, -1 for the root
+  // An icon's images are its bitmap id and the ids after it, one per image;
+  // every other kind with a bitmap has one. Stable addresses: a static
+  // image's record is handed to the module.
+  std::vector<std::unique_ptr<Bitmap>> images;
+  std::unique_ptr<char[]> text;  // a string's buffer (then the host's guard bytes)
+  size_t text_capacity = 0;      // character count + 1
+  DisplayValues display_values;
+  // A needle's angle, degrees clockwise from +x, after the turn limit; from
+  // install until its first update where the value 0 would put it.
+  double needle_angle = 0.0;
+  bool needle_placed = false;  // an update has placed it
+};
+
+// One installed element list, in tree order (root first, children after
+// their parent, depth first).
+struct ElementTree {
+  ElementRecord* root = nullptr;
+  std::vector<ElementState> elements;
+};
+
+// How far the host follows a module's records: a list without its end, or
+// child lists that loop, stop here.
+constexpr int kMostElements = 1024;
+constexpr int kMostElementDepth = 16;
+
+// Every record of the tree below ROOT in tree order, with its parent's index.
+struct TreeRecord {
+  ElementRecord* record;
+  int parent;
+};
+std::vector<TreeRecord> element_records(ElementRecord* root);
+
+// One source of an element: its variable record, the callback that turns it
+// into a display value (or null), and what the two are called ("source" and
+// "callback", "X source" and "X callback", "source 2" and "source callback 2").
+struct ElementSource {
+  ModuleVariable* variable;
+  ValueCallback callback;
+  const char* role;
+  const char* callback_role;
+};
+struct ElementSources {
+  std::array<ElementSource, 3> items;
+  int count = 0;
+  const ElementSource* begin() const { return items.data(); }
+  const ElementSource* end() const { return items.data() + count; }
+};
+// The sources of an element in record order: an icon's or needle's one, a
+// moving image's X then Y, a string's three; none for a static image or a
+// kind the host does not know.
+ElementSources element_sources(ElementRecord* element);
+
+// The size of a record of KIND, 0 for a kind the host does not know.
+size_t element_record_size(uint32_t kind);
+
+// ------------------------------------------------------------- mouse lists
+
+constexpr int kMostMouseRecords = 1024;
+constexpr int kMostMouseDepth = 16;
+
+// One record of a mouse list as the host reads it, its box placed in gauge
+// pixels. The outer parent (0, 0, 0, 0) stands for the whole gauge; any
+// other box is relative to the innermost open parent's, an outer parent's
+// to the gauge's corner.
+struct PlacedMouseRecord {
+  int index;  // record number in the list, from 0
+  const MouseRect* record;
+  int x, y, width, height;
+  int open_parents;  // parents open around the record, before it acts
+};
+
+// Why a walk stopped before an end of list.
+enum class MouseWalkEnd {
+  end_of_list,   // the end of list record (visited)
+  unknown_type,  // a record of no type 0 to 3 (visited)
+  too_long,      // kMostMouseRecords records without an end of list
+  unreadable,    // the next record lies where READABLE says it cannot be read
+  too_deep,      // more than kMostMouseDepth parents open (the parent visited)
+  stopped,       // VISIT returned false
+};
+
+// The one walk of a mouse list, which every reader of a list shares: the
+// hit test, the validator's checks and the fuzzer's placed areas. Reads the
+// records in order with a stack of open parents; an end of parent closes the
+// innermost open one (an extra one is passed over), an end of list stops.
+// READABLE, if given, is asked before each record is read.
+MouseWalkEnd walk_mouse_list(const MouseRect* list, int width, int height,
+                             const std::function<bool(const PlacedMouseRecord&)>& visit,
+                             const std::function<bool(const MouseRect*)>& readable = nullptr);
+
+// The area a click at (x, y) of a WIDTH x HEIGHT gauge acts on: the first
+// child in list order whose placed box contains the point and that acts on a
+// click. Points outside the gauge hit nothing; parents never act.
+std::optional<PlacedMouseRecord> hit_test(const MouseRect* list, int width, int height, int x,
+                                          int y);
+
+// ---------------------------------------------------------------- variables
+
+// How a variable's value lies in its 8-byte slot.
+enum class VariableKind : uint8_t {
+  number,    // a 64-bit float
+  word,      // an unsigned 32-bit word in the first four bytes
+  bcd_word,  // a word whose nibbles are decimal digits (the radios)
+};
+
+// The tokens of every host variable a shipped gauge reads: each named once,
+// here, and described once, in the table below.
+namespace vars {
+constexpr VariableToken tick = 0x01;
+constexpr VariableToken adf_frequency = 0x10;
+constexpr VariableToken adf_extended_switch = 0x11;
+constexpr VariableToken adf_extended_digits = 0x12;
+constexpr VariableToken adf_line = 0x15;
+constexpr VariableToken com_frequency = 0x17;
+constexpr VariableToken nav1_frequency = 0x18;
+constexpr VariableToken nav1_line = 0x1a;
+constexpr VariableToken nav2_frequency = 0x1b;
+constexpr VariableToken nav2_line = 0x1d;
+constexpr VariableToken transponder_code = 0x26;
+constexpr VariableToken vertical_speed = 0x41;
+constexpr VariableToken engine1_speed = 0x87;
+constexpr VariableToken left_fuel_flow = 0x8a;
+constexpr VariableToken engine2_speed = 0xaa;
+constexpr VariableToken right_fuel_flow = 0xad;
+constexpr VariableToken right_tank_fuel = 0x12f;
+constexpr VariableToken left_tank_fuel = 0x130;
+constexpr VariableToken elevator_trim = 0x13e;
+constexpr VariableToken vsi_scale_switch = 0x14f;
+}  // namespace vars
+
+// The scales the host's models and previews use.
+constexpr double kVsiUnitsPerFigure = 256.0;  // one dial figure is 100 ft/min
+constexpr double kFuelPoundsPerUnit = 6.0;
+
+// Every host variable a shipped gauge reads: one row each, in token order
+// (host/SCRIPT.md lists the table).
+struct VariableInfo {
+  const char* name;  // what scripts call it ("vertical_speed")
+  VariableToken token;
+  VariableKind kind;
+  const char* unit;     // of the value as the host holds it
+  const char* meaning;  // and the gauges that read it
+  const char* scale;    // how the models and previews read the unit
+};
+const std::vector<VariableInfo>& variable_table();
+// The row of a token, or of a name; null when the table has none.
+const VariableInfo* variable_info(VariableToken token);
+const VariableInfo* variable_named(std::string_view name);
+// How a token's value lies in the slot: a token the table does not know
+// holds a number.
+VariableKind variable_kind(VariableToken token);
+
+// ------------------------------------------------------------ panel layouts
+
+// A panel layout in the simulator's panel.cfg form: lines
+//   gaugeNN=MODULE!GAUGE, x, y[, w[, h]]
+// place gauge GAUGE of MODULE.gau with its corner at (x, y) on the panel,
+// at its own size, at width w (height in proportion), or at w x h.
+// Section headers ([Window00]), other key=value lines, blank lines and
+// comments (// or ;) are passed over.
+struct PanelGauge {
+  std::string module = {};  // file name without .gau
+  std::string gauge = {};   // the gauge's name in its header
+  int x = 0, y = 0;
+  int width = 0, height = 0;  // 0: from the gauge's own size
+};
+
+// False, with the line number and fault in *error, on a gauge line that does
+// not read as above.
+bool parse_panel_layout(const std::string& text, std::vector<PanelGauge>* gauges,
+                        std::string* error);
+
+// The size a placed gauge is drawn at, given its own size.
+void placed_size(const PanelGauge& gauge, int own_width, int own_height, int* width,
+                 int* height);
+
+// ------------------------------------------------------------------ the host
+
+struct HostState;
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // ---- the panel's gauges
+  // Loads the module at PATH and adds its gauge last in panel order, at
+  // PLACE on the panel; a gauge without a place lies in a row with the
+  // other unplaced ones, left to right in panel order. Refused (nullopt,
+  // and the one-line message naming the file and the fault in *error) for a
+  // file that is no gauge module, or a module this process already serves.
+  std::optional<GaugeId> add_gauge(const std::string& path, std::string* error,
+                                   const std::optional<Placement>& place = std::nullopt);
+  // Every gauge of LAYOUT in its order, its module MODULE.gau found in
+  // MODULE_FOLDER (the host's own gauges, host!NAME, as host_NAME.gau).
+  // Refused at the first module that does not load or whose gauge is not
+  // the one the layout names; the gauges before it stay on the panel.
+  bool add_layout(const std::vector<PanelGauge>& layout, const std::string& module_folder,
+                  std::string* error);
+  // A panel of this one module: unload() and then add_gauge().
+  bool load(const std::string& path, std::string* error);
+  // Frees every module; whatever a module left registered dies with it.
+  void unload();
+  bool loaded() const;  // any gauge on the panel
+  int gauge_count() const;
+  // The module's file name without its folder and .gau: how a panel trace
+  // and a script name the gauge.
+  std::string gauge_label(GaugeId gauge) const;
+  std::optional<GaugeId> gauge_labelled(const std::string& label) const;
+  GaugeHeader* header(GaugeId gauge = {}) const;
+  HMODULE module(GaugeId gauge = {}) const;
+
+  // ---- routines, every gauge in panel order (traced as "routine install")
+  void install();
+  void initialize();
+  // TIMES panel updates: before each, a held repeating area acts again and
+  // the simulation models move on; then every gauge's update routine.
+  void update(int times = 1);
+  void generate(uint32_t phase);
+  void draw();
+  void query();
+  void kill();
+
+  // ---- variables, shared by every gauge
+  void set_number(VariableToken token, double v);
+  void set_word(VariableToken token, uint32_t v);
+  double number(VariableToken token) const;
+  uint32_t word(VariableToken token) const;
+  // By the token's kind: a word token's value converted from or to a number.
+  void set_value(VariableToken token, double v);
+  double value(VariableToken token) const;
+  void set_tick(double t);
+  double tick() const;
+  // Named variables: the host can register a name itself, as a partner
+  // gauge would (a 32-bit word it owns).
+  void register_named(const std::string& name, uint32_t initial = 0);
+  bool set_named(const std::string& name, uint32_t v);  // false if unregistered
+  std::optional<uint32_t> named(const std::string& name) const;
+
+  // ---- the mouse, in the gauge's own pixels
+  // The button goes down on (x, y) of GAUGE: the area there acts once; while
+  // the button stays down a repeating area acts again before every update.
+  void mouse_down(GaugeId gauge, int x, int y);
+  void mouse_up();
+  // Down, HOLD_UPDATES updates, up.
+  void click(int x, int y, int hold_updates = 0, GaugeId gauge = {});
+  // The cursor code of the area a click at (x, y) would act on, CURSOR_NONE
+  // where none would.
+  int32_t cursor_at(GaugeId gauge, int x, int y) const;
+  // The gauge's registered mouse list and the size it was installed with,
+  // or null.
+  const MouseRect* mouse_list(int* width, int* height, GaugeId gauge = {}) const;
+
+  // ---- the panel's geometry
+  // The gauge's box on the panel, its size resolved once installed.
+  Placement placement(GaugeId gauge) const;
+  // The gauge's own size (its background's) once installed, else 0 x 0.
+  void gauge_size(GaugeId gauge, int* width, int* height) const;
+  // The gauge drawn topmost at panel point (x, y), and the point in its own
+  // pixels; nullopt over no gauge.
+  std::optional<GaugePoint> gauge_at(int panel_x, int panel_y) const;
+
+  // ---- observations of one gauge
+  // The installed element tree, or null before install and after kill:
+  // what a renderer reads.
+  const ElementTree* elements(GaugeId gauge = {}) const;
+  int element_count(GaugeId gauge = {}) const;
+  std::vector<std::string> texts(GaugeId gauge = {}) const;  // each string's, tree order
+  std::vector<double> display_values(int element, GaugeId gauge = {}) const;
+  uint32_t flags(int element, GaugeId gauge = {}) const;
+
+  // ---- observations of the panel
+  std::vector<KeyEvent> take_key_events();  // since the last take
+  std::vector<std::string> overruns() const;  // every overrun report so far
+  void forget_overruns();
+  // The kept trace: every call's record since the last take, and the same
+  // as text lines (in a panel of several gauges each line starts with the
+  // gauge's label and ": "). Kept unless set_trace(false); off, no record is
+  // kept or made for the trace and an update allocates nothing. The
+  // benchmark and the validator turn it off.
+  std::vector<CallRecord> take_calls();
+  std::vector<std::string> take_trace();
+  void set_trace(bool on);
+  bool trace() const;
+  // Every record as it is made, whether or not the trace is kept: how the
+  // validator watches a module without the trace.
+  void set_call_listener(std::function<void(const CallRecord&)> listener);
+
+  // ---- the simulator's side
+  // The simulator's answers to key events: off unless turned on, so that
+  // tests see exactly what the gauges sent.
+  void set_models(bool on);
+  bool models() const;
+  // Called after every panel update, e.g. to record a picture per update.
+  void set_update_observer(std::function<void()> observer);
+
+ private:
+  std::unique_ptr<HostState> state_;
+};
+
+}  // namespace panelhost
