@@ -8,6 +8,7 @@
 #include <set>
 
 #include "validate.h"
+#include "variable_value.h"
 
 namespace panelhost::validate {
 
