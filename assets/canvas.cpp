@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace assets {
@@ -48,6 +50,18 @@ void Canvas::ellipse(int left, int top, int right, int bottom, uint32_t fill, ui
   flush();
 }
 
+void Canvas::round_rect(int left, int top, int right, int bottom, int corner, uint32_t fill) {
+  HBRUSH brush = CreateSolidBrush(colorref(fill));
+  HPEN p = CreatePen(PS_SOLID, 1, colorref(fill));
+  HGDIOBJ ob = SelectObject(dc_, brush), op = SelectObject(dc_, p);
+  RoundRect(dc_, left, top, right, bottom, 2 * corner, 2 * corner);
+  SelectObject(dc_, ob);
+  SelectObject(dc_, op);
+  DeleteObject(brush);
+  DeleteObject(p);
+  flush();
+}
+
 void Canvas::polygon(const POINT* points, int count, uint32_t fill) {
   HBRUSH brush = CreateSolidBrush(colorref(fill));
   HPEN p = CreatePen(PS_SOLID, 1, colorref(fill));
@@ -70,15 +84,54 @@ void Canvas::line(int x0, int y0, int x1, int y1, uint32_t colour, int width) {
   flush();
 }
 
-void Canvas::text(const std::string& s, const RECT& box, const char* face, int height,
-                  int weight, uint32_t colour, UINT align) {
+namespace {
+
+// A font of the named face; the build stops when GDI would substitute
+// another, since the bitmaps would silently change with the machine's fonts.
+HFONT select_font(HDC dc, const char* face, int height, int weight) {
   HFONT font = CreateFontA(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
                            OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                            DEFAULT_PITCH, face);
-  HGDIOBJ of = SelectObject(dc_, font);
+  SelectObject(dc, font);
+  char selected[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof selected, selected);
+  if (std::strcmp(selected, face) != 0) {
+    std::fprintf(stderr, "font \"%s\" is not installed (GDI offers \"%s\")\n", face, selected);
+    std::exit(3);
+  }
+  return font;
+}
+
+}  // namespace
+
+void Canvas::text(const std::string& s, const RECT& box, const char* face, int height,
+                  int weight, uint32_t colour, UINT align) {
+  HGDIOBJ of = GetCurrentObject(dc_, OBJ_FONT);
+  HFONT font = select_font(dc_, face, height, weight);
   SetTextColor(dc_, colorref(colour));
   RECT r = box;
   DrawTextA(dc_, s.c_str(), int(s.size()), &r, align | DT_NOPREFIX);
+  SelectObject(dc_, of);
+  DeleteObject(font);
+  flush();
+}
+
+void Canvas::caps_text(const std::string& s, int centre_x, int cap_top, const char* face,
+                       int height, int weight, uint32_t colour) {
+  HGDIOBJ of = GetCurrentObject(dc_, OBJ_FONT);
+  HFONT font = select_font(dc_, face, height, weight);
+  TEXTMETRICA metrics;
+  GetTextMetricsA(dc_, &metrics);
+  // The capitals' height: the top of an H's outline above the baseline.
+  GLYPHMETRICS glyph;
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  const int cap = GetGlyphOutlineA(dc_, 'H', GGO_METRICS, &glyph, 0, nullptr, &identity) != GDI_ERROR
+                      ? glyph.gmptGlyphOrigin.y
+                      : metrics.tmAscent - metrics.tmInternalLeading;
+  SetTextColor(dc_, colorref(colour));
+  const int top = cap_top - (metrics.tmAscent - cap);
+  RECT r = {centre_x - width_, top, centre_x + width_, top + metrics.tmHeight};
+  DrawTextA(dc_, s.c_str(), int(s.size()), &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc_, of);
   DeleteObject(font);
   flush();

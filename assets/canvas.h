@@ -44,11 +44,18 @@ class Canvas {
   // the supersampled helpers below where edges matter).
   void ellipse(int left, int top, int right, int bottom, uint32_t fill, uint32_t pen, int pen_width = 1);
   void polygon(const POINT* points, int count, uint32_t fill);
+  // A filled rectangle with corners rounded to the radius.
+  void round_rect(int left, int top, int right, int bottom, int corner, uint32_t fill);
   void line(int x0, int y0, int x1, int y1, uint32_t colour, int width = 1);
 
   // Text with an antialiased font; align is a DrawText format (DT_CENTER...).
+  // The face must be installed: the program stops when GDI would substitute.
   void text(const std::string& s, const RECT& box, const char* face, int height, int weight,
             uint32_t colour, UINT align = DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  // One line centred on centre_x whose capitals start exactly on row
+  // cap_top, so lettering lands on the pixel grid with its full height.
+  void caps_text(const std::string& s, int centre_x, int cap_top, const char* face, int height,
+                 int weight, uint32_t colour);
 
   // Copies a canvas scaled down by an integer factor with box averaging: draw
   // large, reduce, and edges come out smooth.
