@@ -14,6 +14,12 @@ namespace {
 constexpr int DIAL_SIZE = 128;
 constexpr int SCALE = 4;
 constexpr double PIVOT_X = 67.0, PIVOT_Y = 71.0;
+constexpr double CAPTION_EM = 11.5;
+
+// The knob covers the two zero-adjust areas: the nested parent at (9, 102),
+// its down child 8 x 16 at (0, 0) and its up child 16 x 16 at (8, 0).
+constexpr int KNOB_LEFT = 9, KNOB_RIGHT = 32, KNOB_TOP = 102, KNOB_BOTTOM = 117;
+constexpr int KNOB_SPLIT = 17;  // first column of the up area
 
 // The needle's calibration: value (dial units of 256) and the dial pixel the
 // needle points at. Ticks between entries are placed by angle.
@@ -78,15 +84,45 @@ void figure(Canvas& big, double units, const char* text, double radius) {
   big.text(text, box, "Liberation Sans", 11 * SCALE, FW_BOLD, rgb(255, 255, 255));
 }
 
-void caption(Canvas& big, const char* text, double cx, double cy, int height) {
-  RECT box = {LONG(cx * SCALE - 160), LONG(cy * SCALE - 40), LONG(cx * SCALE + 160),
-              LONG(cy * SCALE + 40)};
-  big.text(text, box, "Liberation Sans", height * SCALE, FW_BOLD, rgb(235, 235, 235));
+// Lettering in a narrow face, so words stay readable (capitals 8 pixels)
+// on a dial this small: centred on cx, capitals from row cap_top down.
+void caption(Canvas& big, const char* text, double cx, int cap_top) {
+  big.caps_text(text, int(cx * SCALE), cap_top * SCALE, "Liberation Sans Narrow",
+                int(CAPTION_EM * SCALE), FW_BOLD, rgb(235, 235, 235));
+}
+
+// The zero-adjust knob: a rocker plate in front of the bezel's lower left,
+// exactly as wide and as tall as the two click areas together, its down
+// segment over the down area (x 9..16) and its up segment over the up area
+// (x 17..32), parted by a groove on the line between them, each marked
+// with the way it moves the needle.
+void draw_knob(Canvas& big) {
+  const int left = KNOB_LEFT * SCALE, right = (KNOB_RIGHT + 1) * SCALE;  // big-pixel edges
+  const int top = KNOB_TOP * SCALE, bottom = (KNOB_BOTTOM + 1) * SCALE;
+  auto plate = [&](double inset, double corner, uint32_t colour) {
+    const int i = int(inset * SCALE);
+    big.round_rect(left + i, top + i, right - i, bottom - i, int(corner * SCALE), colour);
+  };
+  plate(-1.0, 5.0, rgb(16, 16, 18));    // a shadow line parting it from the bezel
+  plate(0.0, 4.0, rgb(200, 200, 205));  // lit edge
+  plate(1.0, 3.0, rgb(58, 58, 62));     // shadowed bevel
+  plate(2.0, 2.0, rgb(88, 88, 94));     // the plate's face
+  big.fill_rect((KNOB_SPLIT - 1) * SCALE + SCALE / 2, top + SCALE, SCALE, bottom - top - 2 * SCALE,
+                rgb(16, 16, 18));  // the groove, centred on the areas' boundary
+  const uint32_t marker = rgb(245, 245, 245);
+  const double mid = (KNOB_TOP + KNOB_BOTTOM + 1) / 2.0;
+  auto triangle = [&](double cx, double half_width, double tip_dy) {
+    POINT p[3] = {{LONG((cx - half_width) * SCALE), LONG((mid - tip_dy) * SCALE)},
+                  {LONG((cx + half_width) * SCALE), LONG((mid - tip_dy) * SCALE)},
+                  {LONG(cx * SCALE), LONG((mid + tip_dy) * SCALE)}};
+    big.polygon(p, 3, marker);
+  };
+  triangle((KNOB_LEFT + KNOB_SPLIT) / 2.0, 2.5, 2.5);        // down, pointing down
+  triangle((KNOB_SPLIT + KNOB_RIGHT + 1) / 2.0, 3.0, -2.5);  // up, pointing up
 }
 
 void draw_dial(Canvas& dial) {
   Canvas big(DIAL_SIZE * SCALE, DIAL_SIZE * SCALE, 0);
-  const int px = int(PIVOT_X * SCALE), py = int(PIVOT_Y * SCALE);
   auto disc = [&](double cx, double cy, double r, uint32_t fill) {
     big.ellipse(int((cx - r) * SCALE), int((cy - r) * SCALE), int((cx + r) * SCALE),
                 int((cy + r) * SCALE), fill, fill);
@@ -95,49 +131,40 @@ void draw_dial(Canvas& dial) {
   disc(PIVOT_X, PIVOT_Y, 56.5, rgb(70, 72, 76));
   disc(PIVOT_X, PIVOT_Y, 55.0, rgb(120, 122, 128));
   disc(PIVOT_X, PIVOT_Y, 53.5, rgb(12, 12, 12));
-  (void)px;
-  (void)py;
 
   // Ticks: every dial unit up to 10, every 2 units beyond, longer at figures.
   for (int u = -30; u <= 30; ++u) {
     bool major = u == 0 || u == 5 || u == -5 || u % 10 == 0;
     bool minor = std::abs(u) <= 10 || u % 2 == 0;
     if (major)
-      tick(big, u, 43.0, 52.0, 2.2);
+      tick(big, u, 45.0, 52.0, 2.2);
     else if (minor)
-      tick(big, u, 47.5, 52.0, 1.1);
+      tick(big, u, 48.0, 52.0, 1.1);
   }
-  figure(big, 0, "0", 36.0);
-  figure(big, 5, "5", 36.5);
-  figure(big, 10, "10", 35.5);
-  figure(big, 20, "20", 35.5);
-  figure(big, -5, "5", 36.5);
-  figure(big, -10, "10", 35.5);
-  figure(big, -20, "20", 35.5);
+  figure(big, 0, "0", 38.0);
+  figure(big, 5, "5", 38.5);
+  figure(big, 10, "10", 38.0);
+  figure(big, 20, "20", 37.0);
+  figure(big, -5, "5", 38.5);
+  figure(big, -10, "10", 38.0);
+  figure(big, -20, "20", 37.0);
   // One 30 shared by climb and descent at 3 o'clock.
-  figure(big, 29.6, "30", 35.0);
+  figure(big, 29.6, "30", 36.5);
 
-  caption(big, "UP", 48, 59, 7);
-  caption(big, "DOWN", 46, 83, 7);
-  caption(big, "VERTICAL", 81, 55, 5);
-  caption(big, "SPEED", 81, 61, 5);
-  caption(big, "100 FT/MIN", 70, 93, 5);
+  // UP above and DOWN below the zero mark, mirrored about the needle's
+  // level position. The unit goes in the lower half, so a climb never
+  // hides it.
+  caption(big, "UP", 45.5, 59);
+  caption(big, "DOWN", 47, 76);
+  caption(big, "100", 69.5, 85);
+  caption(big, "FT/MIN", 69.5, 94);
 
   // Centre hub the needle turns on.
   disc(PIVOT_X, PIVOT_Y, 6.0, rgb(60, 60, 64));
   disc(PIVOT_X, PIVOT_Y, 4.0, rgb(110, 110, 116));
   disc(PIVOT_X - 1, PIVOT_Y - 1, 1.5, rgb(170, 170, 176));
 
-  // Zero-adjust knob in the lower left corner, knurled rim.
-  disc(14.0, 110.0, 7.5, rgb(40, 40, 42));
-  for (int i = 0; i < 16; ++i) {
-    double a = i * M_PI / 8;
-    big_line(big, (14 + std::cos(a) * 4.5) * SCALE, (110 + std::sin(a) * 4.5) * SCALE,
-             (14 + std::cos(a) * 7.3) * SCALE, (110 + std::sin(a) * 7.3) * SCALE, 0.9 * SCALE,
-             rgb(150, 150, 155));
-  }
-  disc(14.0, 110.0, 4.0, rgb(95, 95, 100));
-  disc(13.0, 109.0, 1.5, rgb(190, 190, 195));
+  draw_knob(big);
 
   dial.downsample_from(big, SCALE);
   // Pure black stays only outside the bezel, where the panel shows through;
@@ -146,8 +173,9 @@ void draw_dial(Canvas& dial) {
     for (int x = 0; x < DIAL_SIZE; ++x) {
       double dx = x + 0.5 - PIVOT_X, dy = y + 0.5 - PIVOT_Y;
       bool outside = dx * dx + dy * dy > 56.5 * 56.5;
-      bool knob = (x - 14) * (x - 14) + (y - 110) * (y - 110) <= 64;
-      if (outside && !knob)
+      bool knob = x >= KNOB_LEFT && x <= KNOB_RIGHT && y >= KNOB_TOP && y <= KNOB_BOTTOM;
+      if (knob) continue;  // the knob's own corners let the panel through
+      if (outside)
         dial.at(x, y) = 0;
       else if ((dial.at(x, y) & 0xFFFFFF) == 0)
         dial.at(x, y) = rgb(12, 12, 12);
