@@ -21,7 +21,10 @@ constexpr uint32_t RIM = rgb(96, 96, 100);
 constexpr int SCALE_TOP = 106, SCALE_ZERO = 242;
 constexpr int ROWS_PER_MINOR_TICK = 8;  // 200 lb
 constexpr int ROWS_PER_MAJOR_TICK = 40; // 1000 lb
-constexpr int LEFT_SPINE = 26, RIGHT_SPINE = 88, SPINE_WIDTH = 4;
+// Each scale's spine stands in its 4-column band (x 26..29, x 88..91) as a
+// 2-pixel line against the ticks, half as wide as the bar beside it: a
+// solid white column as wide as the bar would read as a full tank.
+constexpr int LEFT_SPINE = 26, RIGHT_SPINE = 88, SPINE_WIDTH = 4, SPINE_LINE = 2;
 constexpr int LEFT_BAR = 18, RIGHT_BAR = 96, BAR_WIDTH = 4;
 constexpr int MINOR_TICK = 4, MAJOR_TICK = 9;
 constexpr int FIGURES_CENTRE = 59;  // midway between the two scales' ticks
@@ -74,8 +77,9 @@ void draw_face(Canvas& face) {
   face.fill_rect(18, 76, 99 - 18 + 1, 2, WHITE);  // the rule under the readouts
 
   // Two scales facing each other, ticks pointing inward from the spines.
-  for (int spine : {LEFT_SPINE, RIGHT_SPINE})
-    face.fill_rect(spine, SCALE_TOP, SPINE_WIDTH, SCALE_ZERO - SCALE_TOP + 1, WHITE);
+  face.fill_rect(LEFT_SPINE + SPINE_WIDTH - SPINE_LINE, SCALE_TOP, SPINE_LINE,
+                 SCALE_ZERO - SCALE_TOP + 1, WHITE);
+  face.fill_rect(RIGHT_SPINE, SCALE_TOP, SPINE_LINE, SCALE_ZERO - SCALE_TOP + 1, WHITE);
   for (int row = SCALE_TOP; row <= SCALE_ZERO; row += ROWS_PER_MINOR_TICK) {
     const int len = (SCALE_ZERO - row) % ROWS_PER_MAJOR_TICK == 0 ? MAJOR_TICK : MINOR_TICK;
     face.fill_rect(LEFT_SPINE + SPINE_WIDTH, row, len, 1, WHITE);

@@ -3,11 +3,13 @@
 // it ships.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "gauge_picture.h"
 #include "host.h"
 #include "shipped_bitmap.h"
 
@@ -123,8 +125,12 @@ TEST_F(FuelBitmaps, FaceCarriesTheScaleOnTheRowsTheBarsAreCalibratedTo) {
   EXPECT_TRUE(all(face, 18, 76, 99, 77, WHITE)) << "rule";
   EXPECT_FALSE(all(face, 18, 75, 99, 75, WHITE));
   EXPECT_FALSE(all(face, 18, 78, 99, 78, WHITE));
-  EXPECT_TRUE(all(face, 26, 106, 29, 242, WHITE)) << "left spine";
-  EXPECT_TRUE(all(face, 88, 106, 91, 242, WHITE)) << "right spine";
+  // Each spine is a line on the tick side of its band (x 26..29, x 88..91),
+  // narrower than a bar.
+  EXPECT_TRUE(all(face, 28, 106, 29, 242, WHITE)) << "left spine";
+  EXPECT_TRUE(all(face, 26, 106, 27, 242, FACE_COLOUR)) << "left spine's outer half";
+  EXPECT_TRUE(all(face, 88, 106, 89, 242, WHITE)) << "right spine";
+  EXPECT_TRUE(all(face, 90, 106, 91, 242, FACE_COLOUR)) << "right spine's outer half";
   for (int row = 106; row <= 242; ++row) {
     const bool tick = (row - 106) % 8 == 0, major = (242 - row) % 40 == 0;
     EXPECT_EQ(face.rgb(30, row) == WHITE, tick) << "left tick, row " << row;
@@ -148,6 +154,53 @@ TEST_F(FuelBitmaps, FaceCarriesTheScaleOnTheRowsTheBarsAreCalibratedTo) {
   EXPECT_TRUE(all(face, 62, 42, 103, 73, FACE_COLOUR)) << "right readout box";
   EXPECT_TRUE(all(face, 18, 106, 21, 242, FACE_COLOUR)) << "left bar window";
   EXPECT_TRUE(all(face, 96, 106, 99, 242, FACE_COLOUR)) << "right bar window";
+}
+
+// The gauge as the host draws it. An empty tank shows a dark window, and
+// nothing white beside it is as wide as a bar: a spine drawn as wide and as
+// bright as the bar would read as a full tank at a glance. A full tank
+// shows the white bar, the one column that wide.
+TEST_F(FuelModule, EmptyTanksReadEmptyAndFullTanksFull) {
+  struct Side {
+    const char* name;
+    int window_x, band_left, band_right;  // the band: the bar and its scale's spine
+  };
+  const Side sides[] = {{"left", 18, 14, 29}, {"right", 96, 88, 103}};
+  struct State {
+    double tank;
+    bool full;
+  };
+  for (const State state : {State{0.0, false}, State{600.0, true}}) {
+    host.set_number(LEFT_TANK, state.tank);
+    host.set_number(RIGHT_TANK, state.tank);
+    host.update();
+    const panelhost::Image picture = panelhost::gauge_picture(host);
+    ASSERT_EQ(picture.width, 124);
+    for (const Side& side : sides) {
+      SCOPED_TRACE(std::string(side.name) + (state.full ? " tank full" : " tank empty"));
+      int bright_window = 0, dark_window = 0;
+      for (int y = 106; y <= 242; ++y)
+        for (int x = side.window_x; x < side.window_x + 4; ++x) {
+          const uint32_t c = picture.at(x, y);
+          const int top = std::max({int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)});
+          bright_window += top >= 240;
+          dark_window += top <= 40;
+        }
+      EXPECT_EQ(state.full ? bright_window : dark_window, 4 * 137) << "window";
+      int widest = 0;  // the widest white run in any row of the band
+      for (int y = 106; y <= 242; ++y) {
+        int run = 0;
+        for (int x = side.band_left; x <= side.band_right; ++x) {
+          run = (picture.at(x, y) & 0xFFFFFF) == WHITE ? run + 1 : 0;
+          widest = std::max(widest, run);
+        }
+      }
+      if (state.full)
+        EXPECT_EQ(widest, 4) << "the bar";
+      else
+        EXPECT_LT(widest, 4) << "a white column as wide as the bar beside an empty window";
+    }
+  }
 }
 
 TEST(FuelBitmapGenerator, GivesTheSameBytesAgain) {
