@@ -52,11 +52,11 @@ class Face {
     fill({w - 1, 0, 1, h}, RIM_DARK);
   }
 
-  // A readout window exactly under the host's text box, sunk into the face:
-  // a dark edge above and left of the box, a lit lip below and right, both
-  // outside the box.
-  void readout_window(Box b) {
-    fill({b.x - 1, b.y - 1, b.width + 2, b.height + 2}, WINDOW_LIP);
+  // A readout window round the host's text box, sunk into the face: a dark
+  // edge above and left of it, a lit lip right of it and, unless the
+  // window ends on the face's last rows, below it; both outside the window.
+  void readout_window(Box b, bool lip_below = true) {
+    fill({b.x - 1, b.y - 1, b.width + 2, b.height + (lip_below ? 2 : 1)}, WINDOW_LIP);
     fill({b.x - 1, b.y - 1, b.width + 1, b.height + 1}, WINDOW_SHADOW);
     fill(b, WINDOW);
   }
@@ -101,18 +101,27 @@ void draw_freq1(Face& f) {
 
 // Kor.Freq2-QX40, 150 x 58: transponder, NAV2 and ADF top to bottom, a
 // label right of each, the NAV2 indicator left of its line and the ADF
-// indicator in the lower right corner.
+// indicator in the lower right corner. The three text boxes start at x 25,
+// 27 and 38; the windows round them are one column, each as wide as the
+// boxes together (x 25..85), so their edges line up whatever the box under
+// them. The ADF box ends on row 56, one row above the face's edge: its
+// window has no lip below, and the rim stays between it and the edge.
+constexpr int FREQ2_WINDOW_LEFT = 25, FREQ2_WINDOW_RIGHT = 85;
+constexpr int FREQ2_LABEL_X = 93;  // six pixels clear of the windows' lip
+
 void draw_freq2(Face& f) {
   f.rim();
   f.label("TRANSPONDER  \xB7  NAV 2  \xB7  ADF", {2, 2, 146, 11}, 7, TITLE);
-  f.readout_window({25, 15, 32, 12});
-  f.readout_window({27, 30, 48, 12});
-  f.readout_window({38, 45, 48, 12});
+  const int width = FREQ2_WINDOW_RIGHT - FREQ2_WINDOW_LEFT + 1;
+  f.readout_window({FREQ2_WINDOW_LEFT, 15, width, 12});
+  f.readout_window({FREQ2_WINDOW_LEFT, 30, width, 12});
+  f.readout_window({FREQ2_WINDOW_LEFT, 45, width, 12}, /*lip_below=*/false);
   f.lamp_housing({4, 33, 7, 3});
   f.lamp_housing({137, 53, 7, 3});
-  f.label("XPDR", {90, 15, 44, 12}, 9, LETTERING, LEFT);
-  f.label("NAV2", {90, 30, 44, 12}, 9, LETTERING, LEFT);
-  f.label("ADF", {90, 45, 44, 12}, 9, LETTERING, LEFT);
+  const int label_width = 134 - FREQ2_LABEL_X;
+  f.label("XPDR", {FREQ2_LABEL_X, 15, label_width, 12}, 9, LETTERING, LEFT);
+  f.label("NAV2", {FREQ2_LABEL_X, 30, label_width, 12}, 9, LETTERING, LEFT);
+  f.label("ADF", {FREQ2_LABEL_X, 45, label_width, 12}, 9, LETTERING, LEFT);
 }
 
 }  // namespace

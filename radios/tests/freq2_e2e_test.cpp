@@ -4,6 +4,7 @@
 // module file carries.
 #include <gtest/gtest.h>
 
+#include "gauge_picture.h"
 #include "host.h"
 #include "module_facts.h"
 #include "radio_panel_checks.h"
@@ -166,6 +167,76 @@ TEST_F(Freq2Module, FaceHasATitleAndALabelRightOfEachLine) {
   expect_lettering_in(face, {58, 15, 78, 12}, "right of the transponder line");
   expect_lettering_in(face, {76, 30, 60, 12}, "right of the NAV2 line");
   expect_lettering_in(face, {87, 45, 49, 12}, "right of the ADF line");
+}
+
+// The three readouts' windows: the run of window pixels (darker than the
+// face) through the middle row of each text box, widened from the box out.
+struct Span {
+  int left, right;
+};
+Span window_span(const module_facts::Picture& face, const Box& box) {
+  auto dark = [&](int x, int y) {
+    const uint32_t c = face.at(x, y);
+    return std::max({channel(c, 16), channel(c, 8), channel(c, 0)}) <= 10;
+  };
+  const int y = box.y + box.height / 2;
+  Span s = {box.x, box.x + box.width - 1};
+  while (s.left > 0 && dark(s.left - 1, y)) --s.left;
+  while (s.right + 1 < face.width && dark(s.right + 1, y)) ++s.right;
+  return s;
+}
+
+TEST_F(Freq2Module, ReadoutWindowsStandInOneColumn) {
+  const auto face = module_facts::bitmap(host.module(), 100);
+  const std::vector<Box> boxes = readout_boxes(*host.header());
+  ASSERT_EQ(boxes.size(), 3u);
+  const Span transponder = window_span(face, boxes[0]);
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    const Span s = window_span(face, boxes[i]);
+    EXPECT_EQ(s.left, transponder.left) << "window " << i << " starts elsewhere";
+    EXPECT_EQ(s.right, transponder.right) << "window " << i << " ends elsewhere";
+  }
+}
+
+// The ADF box ends one row above the face's edge: the window keeps off that
+// row, which stays the rim it is everywhere else along the bottom.
+TEST_F(Freq2Module, AdfWindowLeavesTheBottomRimAlone) {
+  const auto face = module_facts::bitmap(host.module(), 100);
+  const Box adf = readout_boxes(*host.header()).at(2);
+  ASSERT_EQ(adf.y + adf.height, face.height - 1);
+  const int bottom = face.height - 1;
+  const uint32_t rim = face.at(110, bottom);
+  const Span window = window_span(face, adf);
+  for (int x = window.left - 1; x <= window.right + 1; ++x)
+    EXPECT_EQ(face.at(x, bottom), rim) << "bottom row at x " << x;
+}
+
+// Drawn as the host draws it, the long ADF form and the label beside it
+// keep a clear gap, and the label keeps off the window's lip.
+TEST_F(Freq2Module, LongAdfFormStandsClearOfItsLabel) {
+  host.set_word(ADF, 0x0344);
+  host.set_word(ADF_DIGITS, 0x0105);
+  host.set_number(ADF_SWITCH, 1.0);
+  host.update();
+  ASSERT_EQ(host.texts().at(2), "1344.5");
+  const panelhost::Image picture = panelhost::gauge_picture(host);
+  ASSERT_EQ(picture.width, 150);
+  const Box adf = readout_boxes(*host.header()).at(2);
+  auto green_column = [&](int x) {
+    for (int y = adf.y; y < adf.y + adf.height; ++y)
+      if (lettering(picture.at(x, y))) return true;
+    return false;
+  };
+  int text_end = -1, label_start = -1;
+  for (int x = adf.x; x < adf.x + adf.width; ++x)
+    if (green_column(x)) text_end = x;
+  for (int x = adf.x + adf.width; x < 136 && label_start < 0; ++x)
+    if (green_column(x)) label_start = x;
+  ASSERT_GE(text_end, 0) << "no digits drawn";
+  ASSERT_GE(label_start, 0) << "no label drawn";
+  EXPECT_GE(label_start - text_end - 1, 7) << "columns between the tenths digit and ADF";
+  const Span window = window_span(module_facts::bitmap(host.module(), 100), adf);
+  EXPECT_GE(label_start - (window.right + 1) - 1, 4) << "columns between the lip and ADF";
 }
 
 }  // namespace
