@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_picture.h"
+#include "render.h"
 #include "host.h"
 #include "shipped_bitmap.h"
 

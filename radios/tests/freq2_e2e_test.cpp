@@ -4,7 +4,7 @@
 // module file carries.
 #include <gtest/gtest.h>
 
-#include "gauge_picture.h"
+#include "render.h"
 #include "host.h"
 #include "module_facts.h"
 #include "radio_panel_checks.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host.h"
-#include "needle.h"
 #include "shipped_bitmap.h"
 
 namespace {
@@ -185,17 +184,22 @@ TEST_F(VsiDial, DownStandsClearOfTheLowerFive) {
 // A climb, from level to the end mark, sweeps the needle over the upper
 // half of the dial. It may cross the climb figures and UP, which stand by
 // their marks, but no other lettering: a legend there would be hidden
-// whenever the aircraft climbs. The needle is turned as the host turns it,
-// its bar 3 pixels wide from 6 to 43 pixels out from the pivot; the last
-// two pixels, where the tip meets the ticks' inner ends, are left out.
+// whenever the aircraft climbs. The host turns the needle, in steps small
+// enough for its turn limit; its bar is 3 pixels wide from 6 to 43 pixels
+// out from the pivot, the last two pixels, where the tip meets the ticks'
+// inner ends, left out.
 TEST_F(VsiDial, ClimbingNeedleCrossesNoLegend) {
-  auto* needle = reinterpret_cast<const NeedleElement*>(host.header()->element_list[0]->children[0]);
-  const double pivot_x = needle->head.x, pivot_y = needle->head.y;
+  const panelhost::ElementState& needle = host.elements()->elements.at(NEEDLE);
+  const double pivot_x = needle.record->x, pivot_y = needle.record->y;
   std::vector<Region> allowed(std::begin(CLIMB_FIGURES), std::end(CLIMB_FIGURES));
   allowed.push_back(UP);
+  host.set_number(0x14F, 1.0);
   int crossed = 0;
   for (double value = 0.0; value <= 7680.0; value += 32.0) {
-    const double a = panelhost::needle_target_angle(*needle, value) * M_PI / 180.0;
+    host.set_number(0x41, value);
+    host.update();
+    ASSERT_TRUE(needle.needle_placed);
+    const double a = needle.needle_angle * M_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     for (double r = 6.0; r <= 41.0; r += 0.5)
       for (double across = -2.0; across <= 2.0; across += 0.5) {
