@@ -25,7 +25,7 @@ const Command kCommands[] = {
      panelhost::run_command},
     {"validate", "validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...   check each module in a process of its own",
      panelhost::validate_command},
-    {"bench", "bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...   update, click, load and size figures (call trace off unless --trace)",
+    {"bench", "bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...   each gauge's own update cost against its twin and the empty gauge, click, load and size figures (call trace off unless --trace)",
      panelhost::bench_command},
     {"render", "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]   the gauge's picture after the script",
      panelhost::render_command},

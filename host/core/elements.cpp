@@ -27,9 +27,9 @@ std::vector<TreeRecord> element_records(ElementRecord* root) {
 
 ElementSources element_sources(ElementRecord* element) {
   ElementSources out;
-  auto add = [&](ModuleVariable& variable, ValueCallback callback, const char* role,
+  auto add = [&](ModuleVariable& variable, ValueCallback& callback, const char* role,
                  const char* callback_role) {
-    out.items[out.count++] = {&variable, callback, role, callback_role};
+    out.items[out.count++] = {&variable, callback, role, callback_role, &callback};
   };
   switch (element->kind) {
     case ELEMENT_ICON: {

@@ -55,3 +55,21 @@ add_test(NAME validate_shipped_modules
   COMMAND ${WINE_RUN} $<TARGET_FILE:gauge-host> validate --steps 100000 ${shipped_module_files})
 set_tests_properties(validate_catches_each_fault validate_replays_a_seed validate_shipped_modules
   PROPERTIES TIMEOUT 300)
+# The benchmark: its twin and platform stand-ins in-process, on the probe and
+# the fuel gauge; and the command's budget on a gauge with a slow callback.
+add_win32_test(bench_twin_test SOURCES tests/bench_twin_test.cpp LIBS gaugevalidate)
+target_include_directories(bench_twin_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_compile_definitions(bench_twin_test PRIVATE
+  TEST_MODULE_DIR="${CMAKE_CURRENT_BINARY_DIR}/tests/modules" GAUGE_DIST_DIR="${CMAKE_BINARY_DIR}/dist")
+add_dependencies(bench_twin_test host_probe_module)
+
+add_gauge_module(bench_slow_module OUTPUT slow SOURCES tests/bench_slow_gauge.cpp)
+set_target_properties(bench_slow_module PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR} LIBRARY_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR})
+get_property(shipped GLOBAL PROPERTY GAUGE_MODULES)
+list(REMOVE_ITEM shipped bench_slow_module)
+set_property(GLOBAL PROPERTY GAUGE_MODULES ${shipped})
+add_test(NAME bench_budget
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_test.sh ${WINE_RUN} $<TARGET_FILE:gauge-host>
+          $<TARGET_FILE:bench_slow_module> ${CMAKE_BINARY_DIR}/dist)
+set_tests_properties(bench_budget PROPERTIES TIMEOUT 300)

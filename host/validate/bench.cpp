@@ -1,35 +1,148 @@
 // gauge-host bench: what each module costs the host per update and per
 // click, how long it takes to load and install, and what its file is made
-// of. The update cost is set against a frame-only module with an empty
-// gauge, timed by the same code in batches that alternate with the module's,
-// so that the host's own share and any drift of the machine fall on both.
+// of. A module's update cycle is timed beside two others in batches that
+// alternate with it, so that any drift of the machine falls on all three:
+// the empty gauge (a frame-only module), and the module's twin (the same
+// gauge with its element callbacks pointed at host stand-ins). The gauge's
+// own cost is its cycle less its twin's, the platform calls it is built to
+// make reported apart; that, and the module's non-resource size, are the
+// budgets.
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "validate.h"
+#include "variable_value.h"
 
 namespace panelhost::validate {
 
+// ------------------------------------------------------------------ the twin
+
 namespace {
 
-constexpr double kUpdateBudget = 2.0;          // times the empty gauge's update
+// What the host shows for a source where the element has no callback.
+double PANEL_CALL value_stand_in(ModuleVariable* source) {
+  if (source->token == 0) return 0.0;
+  return variable_kind(source->token) == VariableKind::number
+             ? variable_number(*source)
+             : static_cast<double>(variable_word(*source));
+}
+double PANEL_CALL text_stand_in(double value) { return value; }
+
+}  // namespace
+
+CallbackTwin::CallbackTwin(const Host& host) {
+  const ElementTree* tree = host.elements();
+  if (!tree) return;
+  for (const ElementState& element : tree->elements) {
+    for (const ElementSource& source : element_sources(element.record))
+      if (source.callback) values_.emplace_back(source.callback_field, source.callback);
+    if (element.record->kind == ELEMENT_STRING) {
+      auto* string = reinterpret_cast<StringElement*>(element.record);
+      if (string->element_callback)
+        texts_.emplace_back(&string->element_callback, string->element_callback);
+    }
+  }
+}
+
+void CallbackTwin::patch() {
+  for (auto& [slot, original] : values_) *slot = value_stand_in;
+  for (auto& [slot, original] : texts_) *slot = text_stand_in;
+  patched_ = true;
+}
+
+void CallbackTwin::restore() {
+  if (!patched_) return;
+  for (auto& [slot, original] : values_) *slot = original;
+  for (auto& [slot, original] : texts_) *slot = original;
+  patched_ = false;
+}
+
+// ------------------------------------------------------ the platform calls
+
+namespace {
+
+int64_t g_platform_calls = 0;
+
+// wsprintfA's signature and calling convention (the caller pops).
+int __cdecl format_stand_in(char*, const char*, ...) {
+  ++g_platform_calls;
+  return 0;
+}
+
+struct KnownPlatformCall {
+  const char* dll;
+  const char* function;
+  void* stand_in;
+};
+
+// What a gauge is built to call on every update; nothing else is set apart
+// from its own cost.
+const KnownPlatformCall kPlatformCalls[] = {
+    {"USER32.dll", "wsprintfA", reinterpret_cast<void*>(&format_stand_in)},
+};
+
+}  // namespace
+
+PlatformStandIns::PlatformStandIns(void* module) : module_(module) {
+  for (const KnownPlatformCall& call : kPlatformCalls) {
+    // Found by pointing the import at its stand-in and straight back.
+    void* original = platform::redirect_import(module, call.dll, call.function, call.stand_in);
+    if (!original) continue;
+    platform::redirect_import(module, call.dll, call.function, original);
+    imports_.push_back(Import{call.dll, call.function, call.stand_in, original});
+  }
+}
+
+std::string PlatformStandIns::names() const {
+  std::string out;
+  for (const Import& i : imports_) out += (out.empty() ? "" : ", ") + std::string(i.function);
+  return out;
+}
+
+void PlatformStandIns::patch() {
+  for (Import& i : imports_) platform::redirect_import(module_, i.dll, i.function, i.stand_in);
+  patched_ = true;
+}
+
+void PlatformStandIns::restore() {
+  if (!patched_) return;
+  for (Import& i : imports_) platform::redirect_import(module_, i.dll, i.function, i.original);
+  patched_ = false;
+}
+
+int64_t PlatformStandIns::calls() { return g_platform_calls; }
+
+// ------------------------------------------------------------ the command
+
+namespace {
+
 constexpr int64_t kRestBudgetBytes = 16 * 1024;  // file less bitmaps and waves
-// Update batches per module, as many of the empty gauge's between them; the
-// median of each side is shown. Odd, so that the median is one batch.
+// Update batches of each kind per module; the median of each is shown. Odd,
+// so that the median is one batch.
 constexpr int kUpdateBatches = 21;
 constexpr int kOtherBatches = 5;  // click, load and install
 constexpr int kWarmUpdates = 200;
 constexpr int kLoadsPerBatch = 20;
-
+constexpr const char* kEmptyGauge = "bench_empty.gau";
 
 struct Figures {
   std::string name;
   bool loaded = false;
-  double update_ns = 0, empty_update_ns = 0, click_ns = 0, load_us = 0, install_us = 0;
+  // Medians of the batches, ns per cycle.
+  double update_ns = 0, twin_ns = 0, empty_ns = 0;
+  // Medians of the differences batch by batch.
+  double own_ns = 0, platform_ns = 0;
+  int callbacks = 0;
+  std::string platform_names;
+  double platform_calls_per_update = 0;
+  double click_ns = 0, load_us = 0, install_us = 0;
   int64_t file_bytes = 0, resource_bytes = 0;
   std::vector<std::string> imports;
 };
@@ -42,6 +155,13 @@ double median(std::vector<double> v) {
 std::string file_name(const std::string& path) {
   size_t at = path.find_last_of("/\\");
   return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+bool is_empty_gauge(const std::string& path) {
+  std::string name = file_name(path);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name == kEmptyGauge;
 }
 
 // Seconds per repetition of WORK over one batch.
@@ -97,20 +217,57 @@ struct Subject {
   }
 };
 
-// Module and empty gauge batch by batch, the first to go alternating.
+// The module as it is, its platform calls on stand-ins, its twin and the
+// empty gauge, batch by batch; which goes first turns with every round.
 void time_updates(Subject& module, Subject& empty, int batch, Figures* f) {
-  std::vector<double> module_batches, empty_batches;
+  CallbackTwin twin(module.host);
+  PlatformStandIns platform_calls(module.host.module());
+  f->callbacks = twin.callbacks();
+  f->platform_names = platform_calls.names();
+  struct Variant {
+    std::function<double()> batch;
+    std::vector<double> seconds;
+  };
+  enum { AS_IS, WITHOUT_PLATFORM, TWIN, EMPTY };
+  std::vector<Variant> variants(4);
+  variants[AS_IS].batch = [&] { return module.update_batch(batch); };
+  variants[WITHOUT_PLATFORM].batch = [&] {
+    platform_calls.patch();
+    int64_t before = PlatformStandIns::calls();
+    double seconds = module.update_batch(batch);
+    f->platform_calls_per_update = double(PlatformStandIns::calls() - before) / batch;
+    platform_calls.restore();
+    return seconds;
+  };
+  variants[TWIN].batch = [&] {
+    twin.patch();
+    double seconds = module.update_batch(batch);
+    twin.restore();
+    return seconds;
+  };
+  variants[EMPTY].batch = [&] { return empty.update_batch(batch); };
+  const int kinds = platform_calls.empty() ? 3 : 4;
+  std::vector<int> order = {EMPTY, AS_IS, TWIN, WITHOUT_PLATFORM};
+  order.resize(kinds);
   for (int b = 0; b < kUpdateBatches; ++b) {
-    if (b % 2 == 0) {
-      empty_batches.push_back(empty.update_batch(batch));
-      module_batches.push_back(module.update_batch(batch));
-    } else {
-      module_batches.push_back(module.update_batch(batch));
-      empty_batches.push_back(empty.update_batch(batch));
+    for (int i = 0; i < kinds; ++i) {
+      Variant& v = variants[order[(b + i) % kinds]];
+      v.seconds.push_back(v.batch());
     }
   }
-  f->update_ns = 1e9 * median(module_batches);
-  f->empty_update_ns = 1e9 * median(empty_batches);
+  const std::vector<double>& as_is = variants[AS_IS].seconds;
+  const std::vector<double>& own_work =
+      platform_calls.empty() ? as_is : variants[WITHOUT_PLATFORM].seconds;
+  std::vector<double> own, platform;
+  for (int b = 0; b < kUpdateBatches; ++b) {
+    own.push_back(own_work[b] - variants[TWIN].seconds[b]);
+    if (!platform_calls.empty()) platform.push_back(as_is[b] - own_work[b]);
+  }
+  f->update_ns = 1e9 * median(as_is);
+  f->twin_ns = 1e9 * median(variants[TWIN].seconds);
+  f->empty_ns = 1e9 * median(variants[EMPTY].seconds);
+  f->own_ns = 1e9 * median(own);
+  if (!platform.empty()) f->platform_ns = 1e9 * median(platform);
 }
 
 Figures measure(const std::string& path, Subject& empty, const BenchOptions& options, int batch) {
@@ -171,10 +328,49 @@ Figures measure(const std::string& path, Subject& empty, const BenchOptions& opt
   return f;
 }
 
+// A lookup_var as a gauge makes it: through the service table the host
+// handed the empty gauge, on a bound number, nothing else in the loop.
+double lookup_var_ns(Subject& empty, int calls) {
+  auto* imports =
+      static_cast<ImportTableRecord*>(platform::find_export(empty.host.module(), "ImportTable"));
+  if (!imports || !imports->entries[0].table) return 0;
+  HostServiceTable* table = imports->entries[0].table;
+  ModuleVariable variable{};
+  variable.token = 0x41;
+  table->initialize_var(&variable);
+  empty.tidy();
+  double seconds = time_each(calls, [&] { table->lookup_var(&variable); }, [&] { empty.tidy(); });
+  return 1e9 * seconds;
+}
+
+// Rounded to whole units, without a "-0".
+std::string whole(double value, const char* unit) {
+  char text[32];
+  double rounded = std::round(value);
+  std::snprintf(text, sizeof text, "%.0f %s", rounded == 0 ? 0.0 : rounded, unit);
+  return text;
+}
+
 std::string kib(int64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024.0);
   return text;
+}
+
+// The empty gauge: --baseline, else one among the modules, else beside the
+// program, else in the build's dist/ beside the program's folder.
+std::string find_baseline(const BenchOptions& options, const std::vector<std::string>& arguments) {
+  if (!options.baseline.empty()) return options.baseline;
+  for (const std::string& path : arguments)
+    if (is_empty_gauge(path)) return path;
+  std::string self = platform::self_path();
+  std::string folder = self.substr(0, self.find_last_of("/\\") + 1);
+  std::string beside = folder + kEmptyGauge;
+  if (FILE* f = std::fopen(beside.c_str(), "rb")) {
+    std::fclose(f);
+    return beside;
+  }
+  return folder + "../dist/" + kEmptyGauge;
 }
 
 }  // namespace
@@ -182,11 +378,16 @@ std::string kib(int64_t bytes) {
 int bench_modules(const BenchOptions& given) {
   BenchOptions options = given;
   options.updates = std::max(kUpdateBatches, options.updates);
-  const std::vector<std::string>& modules = options.modules;
-  if (options.baseline.empty()) {
-    std::string self = platform::self_path();
-    options.baseline = self.substr(0, self.find_last_of("/\\") + 1) + "bench_empty.gau";
+  const std::vector<std::string>& arguments = options.modules;
+  // The empty gauge is the yardstick, not a module to measure.
+  std::vector<std::string> modules;
+  for (const std::string& path : arguments)
+    if (!is_empty_gauge(path) && path != options.baseline) modules.push_back(path);
+  if (modules.empty()) {
+    std::fprintf(stderr, "gauge-host: bench: no module to measure but the empty gauge\n");
+    return 2;
   }
+  options.baseline = find_baseline(options, arguments);
   auto empty = std::make_unique<Subject>();
   std::string error;
   if (!empty->start(options.baseline, options.trace, &error)) {
@@ -197,38 +398,64 @@ int bench_modules(const BenchOptions& given) {
   const int batch = options.updates / kUpdateBatches;
   const int clicks = std::max(1, batch / 4);
   std::printf("conditions: %s; 32-bit host stand-in, call trace %s, text guards checked; "
-              "per module %d update cycles in %d batches alternating with as many of the "
-              "empty gauge's (%s), each after %d unmeasured; %d clicks in %d batches; "
-              "medians of the batches\n\n",
+              "per module %d update cycles of each of the module, its twin, the empty "
+              "gauge (%s) and, where it makes platform calls, the module with them on "
+              "stand-ins, in %d batches of each taking turns, each after %d unmeasured; "
+              "%d clicks in %d batches; medians of the batches, and of the differences "
+              "batch by batch\n\n",
               platform::conditions().c_str(), options.trace ? "on" : "off",
-              batch * kUpdateBatches, kUpdateBatches, file_name(options.baseline).c_str(),
+              batch * kUpdateBatches, file_name(options.baseline).c_str(), kUpdateBatches,
               kWarmUpdates, clicks * kOtherBatches, kOtherBatches);
-  std::printf("| module | update | empty gauge | vs empty | click | load | install | file | "
-              "resources | rest | imports |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  std::printf("host: one lookup_var %.1f ns (median of %d batches of %d calls)\n\n",
+              lookup_var_ns(*empty, batch), kOtherBatches, batch);
+  std::printf("| module | update | twin | own | own vs empty | platform calls | empty gauge | "
+              "update vs empty |\n");
+  std::printf("|---|---:|---:|---:|---:|---|---:|---:|\n");
   std::vector<std::string> over;
+  std::vector<Figures> all;
   for (const std::string& path : modules) {
     Figures f = measure(path, *empty, options, batch);
     if (!f.loaded) {
       over.push_back(f.name + " did not load");
       continue;
     }
-    double ratio = f.update_ns / f.empty_update_ns;
-    int64_t rest = f.file_bytes - f.resource_bytes;
+    std::string platform_calls;
+    if (!f.platform_names.empty()) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%.0f ns (%s, %.1f per update)", f.platform_ns,
+                    f.platform_names.c_str(), f.platform_calls_per_update);
+      platform_calls = text;
+    }
+    double own_ratio = f.own_ns / f.empty_ns;
+    std::printf("| %s | %.0f ns | %.0f ns | %s | %.2fx | %s | %.0f ns | %.2fx |\n",
+                f.name.c_str(), f.update_ns, f.twin_ns, whole(f.own_ns, "ns").c_str(),
+                std::fabs(own_ratio) < 0.005 ? 0.0 : own_ratio, platform_calls.c_str(),
+                f.empty_ns, f.update_ns / f.empty_ns);
+    std::fflush(stdout);
+    if (f.own_ns > f.empty_ns) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s own update cost %.0f ns, over the empty gauge's %.0f ns",
+                    f.name.c_str(), f.own_ns, f.empty_ns);
+      over.push_back(text);
+    }
+    if (f.file_bytes - f.resource_bytes >= kRestBudgetBytes)
+      over.push_back(f.name + " non-resource part " + kib(f.file_bytes - f.resource_bytes));
+    all.push_back(std::move(f));
+  }
+  std::printf("\n| module | click | load | install | file | resources | rest | imports |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
+  for (const Figures& f : all) {
     std::string imports;
     for (const std::string& i : f.imports) imports += (imports.empty() ? "" : ", ") + i;
-    std::printf("| %s | %.0f ns | %.0f ns | %.2fx | %.0f ns | %.0f us | %.0f us | %s | %s | %s | %s |\n",
-                f.name.c_str(), f.update_ns, f.empty_update_ns, ratio, f.click_ns, f.load_us,
-                f.install_us, kib(f.file_bytes).c_str(), kib(f.resource_bytes).c_str(),
-                kib(rest).c_str(), imports.c_str());
-    std::fflush(stdout);
-    char times[32];
-    std::snprintf(times, sizeof times, "%.2fx", ratio);
-    if (ratio > kUpdateBudget) over.push_back(f.name + " update " + times + " the empty gauge's");
-    if (rest >= kRestBudgetBytes) over.push_back(f.name + " non-resource part " + kib(rest));
+    std::printf("| %s | %.0f ns | %.0f us | %.0f us | %s | %s | %s | %s |\n", f.name.c_str(),
+                f.click_ns, f.load_us, f.install_us, kib(f.file_bytes).c_str(),
+                kib(f.resource_bytes).c_str(), kib(f.file_bytes - f.resource_bytes).c_str(),
+                imports.c_str());
   }
-  std::printf("\nbudgets: update within %.0fx of the empty gauge's, non-resource part under %s: %s\n",
-              kUpdateBudget, kib(kRestBudgetBytes).c_str(), over.empty() ? "all held" : "BROKEN");
+  std::printf("\nbudgets: each gauge's own update cost (its cycle less its twin's, its platform "
+              "calls apart) within the empty gauge's whole cycle, non-resource part under %s: "
+              "%s\n",
+              kib(kRestBudgetBytes).c_str(), over.empty() ? "all held" : "BROKEN");
   for (const std::string& o : over) std::printf("  over budget: %s\n", o.c_str());
   return over.empty() ? 0 : 1;
 }

@@ -156,6 +156,64 @@ std::vector<PlacedMouseRecord> placed_areas(const MouseRect* list, int width, in
 std::vector<uint8_t> record_snapshot(const GaugeHeader* header, const MouseRect* mouse_list,
                                      const ModuleImage& image);
 
+// ------------------------------------------------------------ the benchmark
+
+// A gauge's twin: the installed gauge with every element callback pointed at
+// a host stand-in of the same signature and calling convention that does
+// nothing of its own. A value stand-in returns the source's value as the
+// host shows it where an element has no callback, so the
+// host's share after the call (a needle placed on its calibration, a display
+// value kept) is what it is for the gauge; a text stand-in returns its
+// argument, as the radios' callbacks do, and writes no text, so the host
+// still checks the buffer as it stands. Everything else runs as it is: the
+// update routine with its additions, the host's element update, the text
+// checks. The records are the module's writable data; patch() rewrites the
+// callback fields and restore() puts back exactly what stood there.
+class CallbackTwin {
+ public:
+  explicit CallbackTwin(const Host& host);  // the callbacks of the installed gauge
+  ~CallbackTwin() { restore(); }
+  CallbackTwin(const CallbackTwin&) = delete;
+  CallbackTwin& operator=(const CallbackTwin&) = delete;
+  void patch();
+  void restore();
+  int callbacks() const { return static_cast<int>(values_.size() + texts_.size()); }
+
+ private:
+  std::vector<std::pair<ValueCallback*, ValueCallback>> values_;
+  std::vector<std::pair<StringCallback*, StringCallback>> texts_;
+  bool patched_ = false;
+};
+
+// The platform calls a gauge is built to make on every update (the fuel
+// readouts' wsprintfA), which the benchmark reports apart from the gauge's
+// own cost. patch() points the module's imports of them at stand-ins that
+// count their calls and do nothing else (no text written, 0 returned);
+// restore() puts the imports back.
+class PlatformStandIns {
+ public:
+  explicit PlatformStandIns(void* module);
+  ~PlatformStandIns() { restore(); }
+  PlatformStandIns(const PlatformStandIns&) = delete;
+  PlatformStandIns& operator=(const PlatformStandIns&) = delete;
+  bool empty() const { return imports_.empty(); }
+  std::string names() const;  // "wsprintfA", comma-separated
+  void patch();
+  void restore();
+  static int64_t calls();  // stand-in calls so far, over every module
+
+ private:
+  struct Import {
+    const char* dll;
+    const char* function;
+    void* stand_in;
+    void* original;
+  };
+  void* module_;
+  std::vector<Import> imports_;
+  bool patched_ = false;
+};
+
 // ------------------------------------------------ the platform edge (Win32)
 
 namespace platform {
@@ -170,6 +228,10 @@ Counters count_resources();
 
 std::vector<std::string> export_names(void* module);
 void* find_export(void* module, const char* name);
+// Points MODULE's import of FUNCTION (by name) from DLL at REPLACEMENT;
+// returns what the slot held, to put back the same way, or null when the
+// module does not import it.
+void* redirect_import(void* module, const char* dll, const char* function, void* replacement);
 std::vector<std::string> import_names(const std::string& path);
 // Bytes of the file, and of its bitmap and RCDATA resources.
 bool file_sizes(const std::string& path, int64_t* file_bytes, int64_t* resource_bytes);

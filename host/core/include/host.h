@@ -217,11 +217,14 @@ std::vector<TreeRecord> element_records(ElementRecord* root);
 // One source of an element: its variable record, the callback that turns it
 // into a display value (or null), and what the two are called ("source" and
 // "callback", "X source" and "X callback", "source 2" and "source callback 2").
+// callback_field is where the record holds the callback (the benchmark's
+// twin points it elsewhere for a while).
 struct ElementSource {
   ModuleVariable* variable;
   ValueCallback callback;
   const char* role;
   const char* callback_role;
+  ValueCallback* callback_field;
 };
 struct ElementSources {
   std::array<ElementSource, 3> items;

@@ -1,0 +1,29 @@
+#!/bin/sh
+# bench_test.sh WINE_RUN GAUGE_HOST SLOW_MODULE DIST_DIR
+#   a gauge whose callback outweighs the empty gauge's cycle breaks the budget
+#   (exit 1, named); one without callbacks holds it (exit 0); the empty gauge
+#   among the arguments is the yardstick, not a row
+set -u
+run=$1 host=$2 slow=$3 dist=$4
+status=0
+
+out=$("$run" "$host" bench --updates 2100 "$slow" "$dist/bench_empty.gau" 2>&1 | tr -d '\r')
+code=$("$run" "$host" bench --updates 2100 "$slow" >/dev/null 2>&1; echo $?)
+if [ "$code" != 1 ]; then
+  echo "FAIL: bench on the slow gauge exited $code, expected 1"; status=1
+fi
+if ! printf '%s\n' "$out" | grep -q '^  over budget: slow.gau own update cost'; then
+  echo "FAIL: the slow gauge's own cost is not named over budget:"; printf '%s\n' "$out"; status=1
+fi
+if printf '%s\n' "$out" | grep -q '^| bench_empty.gau'; then
+  echo "FAIL: the empty gauge was measured as a module:"; printf '%s\n' "$out"; status=1
+fi
+
+trim="$dist/TAL_ELEVATOR_TRIM_ADJUSTER.gau"
+if [ -f "$trim" ]; then
+  out=$("$run" "$host" bench --updates 42000 "$trim" 2>&1 | tr -d '\r')
+  if ! printf '%s\n' "$out" | grep -q 'all held$'; then
+    echo "FAIL: a gauge without callbacks broke the budget:"; printf '%s\n' "$out"; status=1
+  fi
+fi
+exit $status
