@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ struct GaugeState {
   int service_slot = -1;  // which per-module service table serves it
 
   std::optional<ElementTree> tree;  // installed
+  // Every bitmap the module's resources gave, by handle and id, loaded once
+  // for as long as the module stays loaded: a kill and a new install, which
+  // the validator does thousands of times, then costs no Windows call.
+  std::map<std::pair<ResourceHandle, int>, Bitmap> bitmaps;
   std::vector<NeedleAngles> needle_angles;  // per element, the calibration's
   MouseListState mouse;
 

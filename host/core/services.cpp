@@ -34,6 +34,18 @@ double source_number(const ModuleVariable& v) {
 
 // ------------------------------------------------------------- elements
 
+// Bitmap ID of the module's RESOURCES, loaded the first time it is asked for.
+const Bitmap& bitmap_of(GaugeState& gauge, ResourceHandle resources, int id) {
+  auto [found, added] = gauge.bitmaps.try_emplace({resources, id});
+  Bitmap& bitmap = found->second;
+  if (added && (id < 0 || !platform::load_bitmap(resources, id, &bitmap))) {
+    bitmap.pixels.clear();
+    bitmap.loaded = false;
+    bitmap.record = BitmapRecord{id, 0, 0};
+  }
+  return bitmap;
+}
+
 void install_elements(GaugeState& gauge, ElementRecord* root, ResourceHandle resources) {
   HostState& panel = *gauge.panel;
   if (gauge.tree) kill_elements(gauge);  // installed twice: start afresh
@@ -59,10 +71,9 @@ void install_elements(GaugeState& gauge, ElementRecord* root, ResourceHandle res
         images = count < 1 ? 1 : (count > kMostIconImages ? kMostIconImages : count);
       }
       for (int i = 0; i < images; ++i) {
-        auto bitmap = std::make_unique<Bitmap>();
         int id = record->bitmap + i;
-        if (record->bitmap < 0 || !platform::load_bitmap(resources, id, bitmap.get())) {
-          bitmap->record = BitmapRecord{id, 0, 0};
+        auto bitmap = std::make_unique<Bitmap>(bitmap_of(gauge, resources, id));
+        if (!bitmap->loaded) {
           panel.record(Call::missing_bitmap, gauge, [&](CallRecord& r) {
             r.element = index;
             r.bitmap_id = id;

@@ -128,6 +128,12 @@ InstalledFacts installed_facts(Host& host);
 // of elements and of areas, are warnings.
 void check_mouse_list(const InstalledFacts& facts, const ModuleImage& image, Report& report);
 
+// Where a check run stands: a phase, and its step (-1 for none).
+struct RunPosition {
+  const char* phase;
+  int step;
+};
+
 struct RunOptions {
   uint64_t seed = 1;
   int steps = 2000;

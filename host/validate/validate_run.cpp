@@ -12,8 +12,9 @@
 
 namespace panelhost::validate {
 
-// Where the run stands, for the crash line: a crash cannot ask.
-char g_position[128] = "loading";
+// Where the run stands, for the crash line: a crash cannot ask. Set at
+// every fuzz step, so only stored here and written out by the crash line.
+RunPosition g_position = {"loading", -1};
 
 namespace {
 
@@ -24,9 +25,7 @@ constexpr int64_t kHeapSlackBytes = 512;
 constexpr int64_t kHandleSlack = 2;
 constexpr int64_t kGdiSlack = 2;
 
-void set_position(const char* phase, int step) {
-  std::snprintf(g_position, sizeof g_position, "%s, step %d", phase, step);
-}
+void set_position(const char* phase, int step) { g_position = {phase, step}; }
 
 ModuleImage image_of(Host& host) {
   return module_image(host.module());
@@ -125,13 +124,16 @@ uint64_t mix(uint64_t hash, const void* data, size_t n) {
   return hash;
 }
 
-// Every field of the record that says what happened.
+// Every field of the record that says what happened, a field at a time:
+// this runs for every call of every step.
 uint64_t mix(uint64_t hash, const CallRecord& r) {
-  const int64_t fields[] = {int64_t(r.call), r.gauge.index, r.token, r.key_event, r.key_value,
-                            r.by_area, r.phase, r.type_code, r.width, r.height, r.x, r.y, r.area,
-                            r.element, r.bitmap_id, r.guard_intact, r.terminated};
-  hash = mix(hash, fields, sizeof fields);
-  return mix(hash, r.name.data(), r.name.size());
+  const uint64_t fields[] = {uint64_t(r.call), uint64_t(r.gauge.index), r.token, r.key_event,
+                             r.key_value, r.by_area, r.phase, r.type_code, uint64_t(r.width),
+                             uint64_t(r.height), uint64_t(r.x), uint64_t(r.y), uint64_t(r.area),
+                             uint64_t(r.element), uint64_t(r.bitmap_id), r.guard_intact,
+                             r.terminated};
+  for (uint64_t field : fields) hash = (hash ^ field) * 0x100000001B3ull;
+  return r.name.empty() ? hash : mix(hash, r.name.data(), r.name.size());
 }
 
 void one_cycle(Host& host, double* tick) {

@@ -12,7 +12,7 @@
 
 namespace panelhost::validate {
 
-extern char g_position[128];
+extern RunPosition g_position;
 
 ModuleImage module_image(void* module) {
   auto* base = static_cast<const uint8_t*>(module);
@@ -197,11 +197,16 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS* info) {
     GetModuleFileNameA(where, module_name, sizeof module_name);
   }
   const char* file = std::strrchr(module_name, '\\');
+  char position[96];
+  if (g_position.step < 0)
+    std::snprintf(position, sizeof position, "%s", g_position.phase);
+  else
+    std::snprintf(position, sizeof position, "%s, step %d", g_position.phase, g_position.step);
   std::snprintf(line, sizeof line, "crash exception 0x%08lx at %s+0x%lx during %s",
                 static_cast<unsigned long>(r->ExceptionCode), file ? file + 1 : module_name,
                 static_cast<unsigned long>(static_cast<const uint8_t*>(r->ExceptionAddress) -
                                            reinterpret_cast<const uint8_t*>(where)),
-                g_position);
+                position);
   if (g_crash_sink) (*g_crash_sink)(line);
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 3);
