@@ -31,6 +31,22 @@ struct RecordingDevice::State {
   int devices = 0;
   std::map<HMODULE, std::vector<Wave>> modules;  // attached, with their waves
   std::function<void(const SoundRecord&)> listener;
+  // The storage of buffers given back, kept for the next buffer of the same
+  // size: a module that opens its sounds at every install (the validator
+  // installs thousands of times) would otherwise have fresh pages mapped,
+  // faulted in and unmapped for each.
+  std::multimap<size_t, std::vector<uint8_t>> spare_storage;
+  std::vector<uint8_t> storage(size_t length) {
+    auto found = spare_storage.find(length);
+    if (found == spare_storage.end()) return std::vector<uint8_t>(length);
+    std::vector<uint8_t> bytes = std::move(found->second);
+    spare_storage.erase(found);
+    std::fill(bytes.begin(), bytes.end(), uint8_t(0));
+    return bytes;
+  }
+  void give_back(std::vector<uint8_t>&& bytes) {
+    if (spare_storage.size() < 16) spare_storage.emplace(bytes.size(), std::move(bytes));
+  }
 
   bool keeps() const { return keeping == RECORDS; }
   void note(const SoundRecord& r) {
@@ -134,7 +150,7 @@ struct Buffer : Counted<IDirectSoundBuffer> {
   Buffer(std::shared_ptr<State> s, int device_number, HMODULE owner, const WaveFormat& f,
          DWORD buffer_flags, uint32_t length, int duplicate_of, bool duplicate)
       : Counted(std::move(s)), device(device_number), id(-1), module(owner), format(f),
-        flags(buffer_flags), bytes(length), playback(f, length) {
+        flags(buffer_flags), bytes(state->storage(length)), playback(f, length) {
     if (!state->keeps()) return;
     id = int(state->log.buffers.size());
     SoundBuffer b;
@@ -156,6 +172,7 @@ struct Buffer : Counted<IDirectSoundBuffer> {
     if (!state->keeps()) return;
     state->note({call, state->clock(), device, id, looping, position, count});
   }
+  ~Buffer() override { state->give_back(std::move(bytes)); }
   void last_release() override { note(SoundCall::RELEASE); }
 
   // The log's copy of the region written, and the buffer's name once its
