@@ -114,6 +114,32 @@ TEST(TraceSwitch, TurnedBackOnTheTraceGoesOnWithTheNextCall) {
             (std::vector<std::string>{"routine update", "lookup_var 0x87", "element_list_update"}));
 }
 
+TEST(TraceSwitch, WithTheTraceOffAListenerIsHandedTheRecordsTheTraceWouldKeep) {
+  std::vector<std::string> kept, heard;
+  for (bool trace : {true, false}) {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.load(test_module("probe"), &error)) << error;
+    host.set_trace(trace);
+    std::vector<std::string>& lines = trace ? kept : heard;
+    if (!trace)
+      host.set_call_listener([&](const panelhost::CallRecord& r) {
+        lines.push_back(panelhost::trace_line(r));
+      });
+    host.install();
+    host.initialize();
+    host.set_number(0x130, 9);  // an overrun
+    host.update();
+    host.click(5, 5);           // a key-event area: the host sends its event
+    host.click(9, 20, 1);       // a callback area, held
+    host.kill();
+    if (trace) lines = host.take_trace();
+    EXPECT_TRUE(host.take_trace().empty());
+  }
+  ASSERT_GT(kept.size(), 10u);
+  EXPECT_EQ(heard, kept);
+}
+
 // Counts the host's allocations over updates after the first few, with the
 // needle still turning and every readout written each time.
 int allocations_over_updates(bool trace) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,34 @@ TEST_F(StarterPanel, AScriptSelectsTheGaugeItsClicksAndPrintsAddress) {
             "flags 1 0x00000003\n"
             "named start2_light 1\n"
             "error: line 11: no gauge \"nowhere\" on the panel\n");
+}
+
+}  // namespace
+
+namespace {
+
+// SCRIPT.md's table of variables is the host's, row for row: a script
+// writer reads the names, tokens and kinds there.
+TEST(VariableTable, ScriptNotesListEveryVariableWithItsTokenAndKindAndNoOther) {
+  std::ifstream in(HOST_SOURCE_DIR "/SCRIPT.md");
+  ASSERT_TRUE(in);
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("| `", 0) == 0 && line.find("| 0x") != std::string::npos) listed.push_back(line);
+  std::vector<std::string> expected;
+  std::vector<VariableToken> tokens;
+  for (const panelhost::VariableInfo& v : panelhost::variable_table()) {
+    const char* kind = v.kind == panelhost::VariableKind::number   ? "64-bit float"
+                       : v.kind == panelhost::VariableKind::word ? "32-bit word"
+                                                                  : "BCD word";
+    expected.push_back(std::string("| `") + v.name + "` | " + panelhost::hex(v.token) + " | " +
+                       kind + " | " + v.unit + " | " + v.meaning + " | " + v.scale + " |");
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), v.token), 0) << v.name;
+    tokens.push_back(v.token);
+    EXPECT_EQ(panelhost::variable_named(v.name), &v);
+    EXPECT_EQ(panelhost::variable_info(v.token), &v);
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 }  // namespace
