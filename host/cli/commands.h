@@ -9,11 +9,12 @@ namespace panelhost {
 
 using CommandLine = std::vector<std::string>;
 
-// run [--layout FILE [--dist DIR]] [--frames DIR] MODULE.gau... SCRIPT|-
+// run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --real-sound]
+//     MODULE.gau... SCRIPT|-
 int run_command(const CommandLine& words);
 // The same, given --frames DIR: one PNG of the panel per update.
 int run_with_frames(const CommandLine& words);
-// render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]
+// render MODULE.gau [SCRIPT|-] -o OUT.png [--areas] [--real-sound]
 int render_command(const CommandLine& words);
 // preview [--dist DIR] [--layout FILE] [-o DIR]
 int preview_command(const CommandLine& words);

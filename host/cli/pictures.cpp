@@ -92,6 +92,7 @@ bool picture_of_state(const std::string& path, const ModulePreview& preview,
                       const PreviewState& state, Image* picture, std::string* gauge_name,
                       std::string* error) {
   Host host;
+  host.record_sound();  // a picture has no use for the sound card
   if (!host.load(path, error)) return false;
   host.set_models(true);
   if (run_quietly(host, std::string(kStartOfState) + state.script, error)) return false;
@@ -107,8 +108,9 @@ bool picture_of_state(const std::string& path, const ModulePreview& preview,
 }  // namespace
 
 int render_command(const CommandLine& words) {
-  cli::Arguments args(words, "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas]");
+  cli::Arguments args(words, "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas] [--real-sound]");
   const bool areas = args.flag("--areas");
+  const bool real_sound = args.flag("--real-sound");
   std::string out = args.option("-o").value_or("");
   std::vector<std::string> given = args.positional(1, 2);
   if (!args.ok()) return args.refuse();
@@ -119,6 +121,7 @@ int render_command(const CommandLine& words) {
     return 2;
   }
   Host host;
+  if (!real_sound) host.record_sound();
   std::string error;
   if (!host.load(given[0], &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

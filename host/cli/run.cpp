@@ -1,10 +1,13 @@
 // gauge-host run: a panel of one or more modules, or of a layout, driven by
-// a script (SCRIPT.md); with --frames, a picture of the panel per update.
+// a script (SCRIPT.md); with --frames, a picture of the panel per update;
+// with --audio, the sound track of what the gauges played. The gauges play
+// on the host's recording device unless --real-sound gives them Windows'.
 #include <cstdio>
 
 #include "arguments.h"
 #include "commands.h"
 #include "files.h"
+#include "host_sound.h"
 #include "render.h"
 #include "script.h"
 
@@ -13,12 +16,27 @@ namespace panelhost {
 namespace {
 
 constexpr const char* kUsage =
-    "run [--layout FILE [--dist DIR]] [--frames DIR] MODULE.gau... SCRIPT|-";
+    "run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --real-sound] "
+    "MODULE.gau... SCRIPT|-";
 
 struct RunRequest {
   std::vector<std::string> modules;
-  std::string layout, dist, frames, script_path;
+  std::string layout, dist, frames, audio, script_path;
+  bool real_sound = false;
 };
+
+// The sound track from update 0 to the last update run.
+bool write_audio(const Host& host, const std::string& path) {
+  const sound::Track track = sound::mix(*host.sound_log(), host.updates());
+  std::string error;
+  if (!sound::write_wave_file(path, track, &error)) {
+    std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("audio: %llu updates, %.2f s in %s\n", static_cast<unsigned long long>(host.updates()),
+              double(track.samples.size()) / sound::kTrackRate, path.c_str());
+  return true;
+}
 
 // The panel: the layout's gauges, or the modules named, in that order.
 bool build_panel(Host& host, const RunRequest& request) {
@@ -54,9 +72,13 @@ int run(const CommandLine& words) {
   request.layout = args.option("--layout").value_or("");
   request.dist = args.option("--dist").value_or("dist");
   request.frames = args.option("--frames").value_or("");
+  request.audio = args.option("--audio").value_or("");
+  request.real_sound = args.flag("--real-sound");
   const bool with_layout = !request.layout.empty();
   std::vector<std::string> given = args.positional(with_layout ? 1 : 2, 1000);
   if (!args.ok()) return args.refuse();
+  if (request.real_sound && !request.audio.empty())
+    return args.refuse("--audio is made from the host's own sound device, which --real-sound replaces");
   request.script_path = given.back();
   request.modules.assign(given.begin(), given.end() - 1);
 
@@ -66,8 +88,13 @@ int run(const CommandLine& words) {
     return 2;
   }
   Host host;
+  if (!request.real_sound) host.record_sound();
   if (!build_panel(host, request)) return 1;
-  if (request.frames.empty()) return run_script(host, script, print_line);
+  if (request.frames.empty()) {
+    int status = run_script(host, script, print_line);
+    if (!request.audio.empty() && !write_audio(host, request.audio)) return 1;
+    return status;
+  }
 
   if (!make_directory(request.frames)) {
     std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", request.frames.c_str());
@@ -95,6 +122,7 @@ int run(const CommandLine& words) {
     return 1;
   }
   std::printf("frames: %d in %s\n", frame, request.frames.c_str());
+  if (!request.audio.empty() && !write_audio(host, request.audio)) return 1;
   return status;
 }
 

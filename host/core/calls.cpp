@@ -16,7 +16,7 @@ constexpr const char* kCallNames[kCallKinds] = {
     "trigger_key_event",
     "register_var_by_name", "initialize_var", "initialize_var_by_name", "lookup_var",
     "unregister_var_by_name",
-    "click", "repeat", "missing_bitmap", "overrun",
+    "click", "repeat", "missing_bitmap", "overrun", "sound",
 };
 
 void append_decimal(std::string& line, int64_t value) {
@@ -31,6 +31,64 @@ void append_hex(std::string& line, uint32_t value) {
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
   line += "0x";
   line.append(buffer, r.ptr);
+}
+
+// "sound CALL ...": the device's call, the buffer with the wave it plays,
+// and what the call carried.
+void append_sound(std::string& line, const CallRecord& r) {
+  using sound::SoundCall;
+  const sound::SoundRecord& s = r.sound;
+  line += ' ';
+  line += sound::call_name(s.call);
+  if (s.call == SoundCall::OPEN_DEVICE || s.call == SoundCall::CLOSE_DEVICE) {
+    line += " device ";
+    append_decimal(line, s.device);
+    return;
+  }
+  line += ' ';
+  append_decimal(line, s.buffer);
+  if (!r.name.empty() && s.call != SoundCall::CREATE_BUFFER) {
+    line += ' ';
+    line += r.name;
+  }
+  switch (s.call) {
+    case SoundCall::CREATE_BUFFER:
+    case SoundCall::DUPLICATE_BUFFER:
+      if (s.call == SoundCall::DUPLICATE_BUFFER) {
+        line += " of ";
+        append_decimal(line, s.position);
+      }
+      line += ' ';
+      append_decimal(line, s.format.samples_per_second);
+      line += " Hz ";
+      append_decimal(line, s.format.bits_per_sample);
+      line += "-bit ";
+      append_decimal(line, s.format.channels);
+      line += s.format.channels == 1 ? " channel " : " channels ";
+      if (s.format.format_tag != 1) {
+        line += "format ";
+        append_hex(line, s.format.format_tag);
+        line += ' ';
+      }
+      append_decimal(line, s.bytes);
+      line += " bytes";
+      break;
+    case SoundCall::WRITE:
+      line += ' ';
+      append_decimal(line, s.bytes);
+      line += " bytes at ";
+      append_decimal(line, s.position);
+      break;
+    case SoundCall::PLAY:
+      if (s.looping) line += " looping";
+      break;
+    case SoundCall::REWIND:
+      line += " to ";
+      append_decimal(line, s.position);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -113,6 +171,9 @@ std::string trace_line(const CallRecord& r) {
     case Call::overrun:
       line += "overrun: element ";
       append_decimal(line, r.element);
+      break;
+    case Call::sound:
+      append_sound(line, r);
       break;
     default:
       break;

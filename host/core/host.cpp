@@ -53,6 +53,17 @@ void HostState::deliver(CallRecord&& r) {
   if (tracing) trace.push_back(std::move(r));
 }
 
+// A record of the sound device, as a call of the gauge whose module made it.
+void HostState::hear(const sound::SoundRecord& heard) {
+  CallRecord r{.call = Call::sound};
+  for (auto& gauge : gauges)
+    if (gauge->module == heard.module) r.gauge = gauge->id;
+  if (heard.buffer >= 0) r.name = sound_device->log().buffers[heard.buffer].name;
+  r.sound = heard;
+  sounds.push_back(r);
+  if (recording()) deliver(std::move(r));
+}
+
 Host::Host() : state_(std::make_unique<HostState>()) {}
 
 Host::~Host() { unload(); }
@@ -83,6 +94,7 @@ std::optional<GaugeId> Host::add_gauge(const std::string& path, std::string* err
     gauge->header = linkage->gauges[0];
     if (!serve_module(*gauge)) fault = "too many modules served at once";
   }
+  if (fault.empty() && s.sound_device) s.sound_device->attach(static_cast<HMODULE>(module));
   if (!fault.empty()) {
     // A module already served stays loaded for its gauge: the loader counts
     // each load, so this one free leaves it.
@@ -131,6 +143,7 @@ void Host::unload() {
     const void *begin, *end;
     platform::module_range(gauge.module, &begin, &end);
     s.named.forget_storage_in(begin, end);
+    if (s.sound_device) s.sound_device->detach(static_cast<HMODULE>(gauge.module));
     platform::free_module(gauge.module);
   }
   s.gauges.clear();
@@ -186,6 +199,7 @@ void Host::update(int times) {
       g.panel->record(Call::update, g);
       if (g.header->update) g.header->update();
     });
+    ++s.updates;
     if (s.update_observer) s.update_observer();
   }
 }
@@ -402,5 +416,25 @@ bool Host::models() const { return state_->models.enabled(); }
 void Host::set_update_observer(std::function<void()> observer) {
   state_->update_observer = std::move(observer);
 }
+uint64_t Host::updates() const { return state_->updates; }
+
+// ---------------------------------------------------------------- sound
+
+void Host::record_sound() {
+  HostState& s = *state_;
+  if (s.sound_device) return;
+  s.sound_device = std::make_unique<sound::RecordingDevice>(
+      [&s] { return sound::Clock{s.updates, s.variables.number(vars::tick)}; });
+  s.sound_device->set_listener([&s](const sound::SoundRecord& r) { s.hear(r); });
+  for (auto& gauge : s.gauges) s.sound_device->attach(static_cast<HMODULE>(gauge->module));
+}
+
+bool Host::recording_sound() const { return state_->sound_device != nullptr; }
+
+const sound::SoundLog* Host::sound_log() const {
+  return state_->sound_device ? &state_->sound_device->log() : nullptr;
+}
+
+std::vector<CallRecord> Host::take_sounds() { return std::exchange(state_->sounds, {}); }
 
 }  // namespace panelhost

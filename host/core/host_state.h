@@ -57,6 +57,12 @@ struct HostState {
   NamedVariables named;
   SimulationModels models;
   std::function<void()> update_observer;
+  uint64_t updates = 0;  // panel updates run so far
+
+  // The recording sound device, once chosen, and its records not yet taken.
+  std::unique_ptr<sound::RecordingDevice> sound_device;
+  std::vector<CallRecord> sounds;
+  void hear(const sound::SoundRecord& r);
 
   // The mouse button, while it is down on an area that repeats.
   struct HeldArea {

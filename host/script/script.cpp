@@ -339,6 +339,12 @@ class ScriptRun {
               std::to_string(static_cast<int32_t>(key.value)));
     } else if (what == "trace") {
       for (const std::string& line : host_.take_trace()) sink_(line);
+    } else if (what == "sounds") {
+      if (!host_.recording_sound())
+        throw Refusal{"no sounds to print: the gauges play on the real sound device"};
+      for (const CallRecord& r : host_.take_sounds())
+        sink_(from(r.gauge) + "update " + std::to_string(r.sound.at.update) + " tick " +
+              format_number(r.sound.at.tick) + " " + trace_line(r));
     } else if (const VariableInfo* known = variable_named(what)) {
       sink_(std::string("variable ") + known->name + " " + value_text(host_, known->token));
     } else {

@@ -161,7 +161,7 @@ struct Buffer : Counted<IDirectSoundBuffer> {
     b.samples.resize(length);
     state->log.buffers.push_back(std::move(b));
     SoundRecord r{duplicate ? SoundCall::DUPLICATE_BUFFER : SoundCall::CREATE_BUFFER,
-                  state->clock(), device, id};
+                  state->clock(), module, device, id};
     r.bytes = length;
     r.format = format;
     if (!duplicate) state->note(r);
@@ -170,7 +170,7 @@ struct Buffer : Counted<IDirectSoundBuffer> {
   uint64_t now() const { return state->clock().update; }
   void note(SoundCall call, bool looping = false, uint32_t position = 0, uint32_t count = 0) {
     if (!state->keeps()) return;
-    state->note({call, state->clock(), device, id, looping, position, count});
+    state->note({call, state->clock(), module, device, id, looping, position, count});
   }
   ~Buffer() override { state->give_back(std::move(bytes)); }
   void last_release() override { note(SoundCall::RELEASE); }
@@ -328,9 +328,11 @@ struct Device : Counted<IDirectSound> {
   HMODULE module;
   Device(std::shared_ptr<State> s, HMODULE owner) : Counted(std::move(s)), module(owner) {
     number = state->devices++;
-    state->note({SoundCall::OPEN_DEVICE, state->clock(), number});
+    state->note({SoundCall::OPEN_DEVICE, state->clock(), module, number});
   }
-  void last_release() override { state->note({SoundCall::CLOSE_DEVICE, state->clock(), number}); }
+  void last_release() override {
+    state->note({SoundCall::CLOSE_DEVICE, state->clock(), module, number});
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
     if (!out) return E_POINTER;
@@ -384,7 +386,7 @@ struct Device : Counted<IDirectSound> {
     if (state->keeps() && from->id >= 0) {
       state->log.buffers[copy->id].samples = state->log.buffers[from->id].samples;
       state->log.buffers[copy->id].name = state->log.buffers[from->id].name;
-      SoundRecord r{SoundCall::DUPLICATE_BUFFER, state->clock(), number, copy->id};
+      SoundRecord r{SoundCall::DUPLICATE_BUFFER, state->clock(), module, number, copy->id};
       r.position = uint32_t(from->id);
       r.bytes = uint32_t(copy->bytes.size());
       r.format = copy->format;
@@ -480,6 +482,10 @@ RecordingDevice::RecordingDevice(std::function<Clock()> clock, Keeping keeping)
 }
 
 RecordingDevice::~RecordingDevice() {
+  // Objects the module never released outlive this; they must not reach
+  // back into whoever made the device.
+  state_->listener = nullptr;
+  state_->clock = [] { return Clock{}; };
   for (auto i = attachments().begin(); i != attachments().end();)
     i = i->second.expired() || i->second.lock() == state_ ? attachments().erase(i) : std::next(i);
 }

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_sound.h"
 #include "panel.h"
 
 // The module handle type, declared as windows.h declares it so that this
@@ -89,8 +90,10 @@ enum class Call : uint8_t {
   repeat,          // a held repeating area acting again before an update
   missing_bitmap,  // install found no bitmap of that id in the module
   overrun,         // a text callback wrote past its buffer or left no NUL
+  // the host's recording sound device, called by the gauge's module
+  sound,
 };
-constexpr int kCallKinds = static_cast<int>(Call::overrun) + 1;
+constexpr int kCallKinds = static_cast<int>(Call::sound) + 1;
 
 // The name a call goes by: the routine's ("install") or the service's
 // published name ("lookup_var").
@@ -126,6 +129,9 @@ struct CallRecord {
   int bitmap_id = 0;
   // overrun: which rule broke (both may)
   bool guard_intact = true, terminated = true;
+  // sound: the device's record, with the update and tick it came at; name
+  // holds the wave the buffer plays, once known
+  sound::SoundRecord sound{};
 };
 
 // The record as one line of the trace (SCRIPT.md, "Trace lines").
@@ -482,6 +488,25 @@ class Host {
   bool models() const;
   // Called after every panel update, e.g. to record a picture per update.
   void set_update_observer(std::function<void()> observer);
+  // Panel updates run so far. A call between two updates, or during update
+  // U, is at U: the clock of the sound device, 18 updates a second.
+  uint64_t updates() const;
+
+  // ---- sound
+  // The gauges' DirectSoundCreate reaches Windows' own device unless this
+  // is called: from then on it reaches the host's recording device
+  // (host_sound.h), for the gauges on the panel and the ones added later.
+  // That device plays nothing; it records every buffer and call with the
+  // update and the tick, a one-shot sound ends when its length has passed
+  // on the update clock, and each record joins the trace as a "sound" call
+  // of the gauge whose module made it.
+  void record_sound();
+  bool recording_sound() const;
+  // Everything the recording device holds (the buffers with their samples,
+  // every record), what a sound track is mixed from; null without it.
+  const sound::SoundLog* sound_log() const;
+  // Its records since the last take, as "sound" call records.
+  std::vector<CallRecord> take_sounds();
 
  private:
   std::unique_ptr<HostState> state_;

@@ -64,6 +64,7 @@ const char* call_name(SoundCall call);  // "open", "create", "play", ...
 struct SoundRecord {
   SoundCall call;
   Clock at;
+  HMODULE module = nullptr;  // whose DirectSoundCreate made the device
   int device = 0;   // numbered from 0 in order of opening
   int buffer = -1;  // index into SoundLog::buffers; -1 for OPEN_DEVICE and CLOSE_DEVICE
   bool looping = false;   // PLAY

@@ -36,7 +36,7 @@ struct Made {
     return int(log.buffers.size()) - 1;
   }
   void at(uint64_t update, SoundCall call, int buffer, bool looping = false, uint32_t position = 0) {
-    log.records.push_back({call, {update, double(update)}, 0, buffer, looping, position});
+    log.records.push_back({call, {update, double(update)}, nullptr, 0, buffer, looping, position});
   }
 };
 

@@ -1,7 +1,8 @@
 // The built starter module through the host with the recording device: what
 // the device records of a start, that a sound still playing is not played
-// again, and the sound tracks of a start and of two cancels, measured on
-// the wave file that comes out.
+// again (the device attached by the test itself), and the sound tracks of a
+// start and of two cancels (the host's own device), measured on the wave
+// file that comes out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,15 +25,19 @@ constexpr uint32_t ENGINE2 = 0xAA;
 constexpr double FIRST_TICK = 900;  // update 0
 
 // The starter on a host whose partners are the test: power on, a lamp, one
-// update per tick from FIRST_TICK on.
+// update per tick from FIRST_TICK on. Its sound goes to a recording device
+// of the test's, or with host_device to the host's own.
 class Starter : public ::testing::Test {
  protected:
+  explicit Starter(bool host_device = false) : host_device_(host_device) {}
   void SetUp() override {
     std::string error;
+    if (host_device_) host.record_sound();
     ASSERT_TRUE(host.load(MODULE_PATH, &error)) << error;
-    device = std::make_unique<RecordingDevice>([this] { return Clock{updates, host.tick()}; });
-    ASSERT_TRUE(device->attach(host.module()));
-    host.set_update_observer([this] { ++updates; });
+    if (!host_device_) {
+      device = std::make_unique<RecordingDevice>([this] { return Clock{host.updates(), host.tick()}; });
+      ASSERT_TRUE(device->attach(host.module()));
+    }
     host.register_named("start2_light", 0);
     host.set_tick(FIRST_TICK);
     host.install();
@@ -48,7 +53,7 @@ class Starter : public ::testing::Test {
   // the speed as SPEED says.
   template <typename Speed>
   void run_to(double last, Speed speed, const std::vector<std::pair<double, int>>& clicks = {}) {
-    for (double t = FIRST_TICK + double(updates); t <= last; t += 1) {
+    for (double t = FIRST_TICK + double(host.updates()); t <= last; t += 1) {
       host.set_tick(t);
       host.set_number(ENGINE2, speed(t));
       for (auto [at, count] : clicks)
@@ -62,15 +67,19 @@ class Starter : public ::testing::Test {
     if (ended) return;
     ended = true;
     host.kill();
+    if (!device) return;
     EXPECT_EQ(device->references(), 0) << "references held after kill";
     device->detach(host.module());
   }
+  const SoundLog& log() const { return device ? device->log() : *host.sound_log(); }
   static uint64_t update_of(double tick) { return uint64_t(tick - FIRST_TICK); }
 
   panelhost::Host host;
   std::unique_ptr<RecordingDevice> device;
-  uint64_t updates = 0;
   bool ended = false;
+
+ private:
+  bool host_device_;
 };
 
 // The speed of a start: 0 until the ignition at 1102, then up past the
@@ -101,7 +110,7 @@ std::vector<Heard> heard(const SoundLog& log) {
 TEST_F(Starter, TheDeviceRecordsEachCallWithItsUpdateAndTheWaveItHolds) {
   run_to(1300, start_speed, {{1000, 1}});
   end();
-  const SoundLog& log = device->log();
+  const SoundLog& log = this->log();
   ASSERT_EQ(log.buffers.size(), 4u);
   const struct {
     const char* name;
@@ -153,7 +162,7 @@ TEST_F(Starter, ASoundStillPlayingOnTheHostsClockIsNotPlayedAgain) {
   auto speed = [](double t) { return t < 1040 ? 0.0 : 6000.0; };
   run_to(1400, speed, {{1000, 1}, {1050, 2}, {1100, 1}, {1110, 1}, {1150, 1}});
   std::vector<Heard> plays;
-  for (const Heard& h : heard(device->log()))
+  for (const Heard& h : heard(log()))
     if (h.call == "play" && h.name != "ROAR") plays.push_back(h);
   const std::vector<Heard> expected = {
       {100, "play", "CLICK", false}, {100, "play", "SPOOL", false},
@@ -245,9 +254,11 @@ std::vector<double> pitch_track(const Measure& m, uint64_t from, const std::vect
 
 class StarterTrack : public Starter {
  protected:
+  StarterTrack() : Starter(true) {}
   WaveRead track_file(const std::string& name) {
     end();
-    const Track t = mix(device->log(), updates);
+    const uint64_t updates = host.updates();
+    const Track t = mix(log(), updates);
     EXPECT_TRUE(t.unplayable.empty());
     const std::string path = std::string(TRACK_DIR) + "/" + name;
     std::string error;
