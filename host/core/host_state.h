@@ -84,7 +84,14 @@ struct HostState {
   // will see it, so that a lean update builds none).
   template <typename Fill>
   void record(Call call, const GaugeState& gauge, Fill fill) {
-    if (!recording()) return;
+    if (recording()) [[unlikely]]
+      record_now(call, gauge, fill);
+  }
+  // Out of line, so that with nobody watching a service is a test and a
+  // jump: built inline, the record made every service save registers and
+  // clear a record's worth of stack before it looked at the test.
+  template <typename Fill>
+  [[gnu::noinline, gnu::cold]] void record_now(Call call, const GaugeState& gauge, Fill fill) {
     CallRecord r{.call = call, .gauge = gauge.id};
     fill(r);
     deliver(std::move(r));

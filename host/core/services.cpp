@@ -26,11 +26,15 @@ constexpr int kMostIconImages = 64;
 constexpr size_t kTextGuardSize = 32;
 constexpr uint8_t kTextGuardByte = 0xA5;
 
-double source_number(const ModuleVariable& v) {
+}  // namespace
+
+double source_value(const ModuleVariable& v) {
   if (v.token == 0) return 0.0;
   return variable_kind(v.token) == VariableKind::number ? variable_number(v)
-                                                        : static_cast<double>(variable_word(v));
+                                                        : word_as_number(variable_word(v));
 }
+
+namespace {
 
 // ------------------------------------------------------------- elements
 
@@ -129,7 +133,7 @@ void update_elements(GaugeState& gauge, ElementRecord* root) {
     ElementSources sources = element_sources(record);
     for (const ElementSource& source : sources) variables.refresh(*source.variable);
     auto value_of = [](const ElementSource& source) {
-      return source.callback ? source.callback(source.variable) : source_number(*source.variable);
+      return source.callback ? source.callback(source.variable) : source_value(*source.variable);
     };
     switch (record->kind) {
       case ELEMENT_ICON:
@@ -160,7 +164,7 @@ void update_elements(GaugeState& gauge, ElementRecord* root) {
           values[i] = value_of(sources.items[i]);
           if (sources.items[i].callback) check_text(gauge, element, static_cast<int>(index));
         }
-        double first = source_number(string->sources[0]);
+        double first = source_value(string->sources[0]);
         double shown = first;
         if (string->element_callback) {
           shown = string->element_callback(first);

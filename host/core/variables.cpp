@@ -81,10 +81,6 @@ VariableStore::Slot* VariableStore::find(VariableToken token) const {
   return it == slots_.end() ? nullptr : it->second.get();
 }
 
-void VariableStore::set_number(VariableToken token, double value) {
-  std::memcpy(slot(token), &value, sizeof value);
-}
-
 void VariableStore::set_word(VariableToken token, uint32_t value) {
   uint8_t* bytes = slot(token);
   std::memset(bytes, 0, 8);
@@ -114,12 +110,6 @@ void VariableStore::set_value(VariableToken token, double value) {
   double whole = std::isnan(value) ? 0.0 : std::trunc(value);
   whole = whole < 0.0 ? 0.0 : (whole > 4294967295.0 ? 4294967295.0 : whole);
   set_word(token, static_cast<uint32_t>(whole));
-}
-
-void VariableStore::refresh(ModuleVariable& variable) {
-  if (variable.token == 0) return;
-  std::memcpy(variable.previous, variable.value, sizeof variable.previous);
-  std::memcpy(variable.value, slot(variable.token), sizeof variable.value);
 }
 
 void VariableStore::bind(ModuleVariable& variable) {

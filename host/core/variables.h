@@ -3,7 +3,9 @@
 // (its name, kind and unit) is the table of variables.cpp, in host.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,13 +22,39 @@ namespace panelhost {
 constexpr uint32_t TYPE_NUMBER = 0x01;
 constexpr uint32_t TYPE_WORD = VARIABLE_TYPE_WORD;
 
+// Moves a value's eight bytes with one load and one store. A gauge reads
+// the value the host has just written as one 64-bit float; written as two
+// 32-bit halves, which is what the compiler makes of an 8-byte copy on this
+// target, that read cannot take the value from the stores and waits until
+// both have landed. On the x87 as a 64-bit integer, which is exact for every
+// bit pattern (a float load would quiet a signalling NaN); the clobbered
+// st(7) keeps free the one register the load needs.
+inline void move_value(void* to, const void* from) {
+#if defined(__i386__)
+  asm("fildll %1\n\tfistpll %0"
+      : "=m"(*static_cast<int64_t*>(to))
+      : "m"(*static_cast<const int64_t*>(from))
+      : "st(7)");
+#else
+  std::memcpy(to, from, 8);
+#endif
+}
+
+// A word as a number. The x87 loads no unsigned integer, and the compiler's
+// way round that, a 64-bit load of the word with a zero stored beside it,
+// waits for both stores to land; biased into a signed 32-bit load it does
+// not, and every 32-bit word is exact in a 64-bit float either way.
+inline double word_as_number(uint32_t word) {
+  return static_cast<double>(static_cast<int32_t>(word ^ 0x80000000u)) + 2147483648.0;
+}
+
 class VariableStore {
  public:
   // A slot's address never changes once created, because bound records keep
   // it in their pointer field. Unknown tokens read as zero.
   uint8_t* slot(VariableToken token);
 
-  void set_number(VariableToken token, double value);
+  void set_number(VariableToken token, double value) { move_value(slot_fast(token), &value); }
   void set_word(VariableToken token, uint32_t value);
   double number(VariableToken token) const;
   uint32_t word(VariableToken token) const;
@@ -34,8 +62,14 @@ class VariableStore {
   double value(VariableToken token) const;
   void set_value(VariableToken token, double value);
 
-  // Copies the token's value into the record (previous value kept).
-  void refresh(ModuleVariable& variable);
+  // Copies the token's value into the record (previous value kept). Inline,
+  // like set_number: every lookup_var, every element source of every update
+  // and every tick the host moves on comes here.
+  void refresh(ModuleVariable& variable) {
+    if (variable.token == 0) return;
+    std::memcpy(variable.previous, variable.value, sizeof variable.previous);
+    move_value(variable.value, slot_fast(variable.token));
+  }
   // lookup plus the binding: pointer to the slot, type code.
   void bind(ModuleVariable& variable);
 
@@ -48,6 +82,12 @@ class VariableStore {
   // the slots and finds any larger token.
   static constexpr VariableToken kIndexedTokens = 0x400;
   Slot* find(VariableToken token) const;
+  // slot() with the indexed case inline.
+  uint8_t* slot_fast(VariableToken token) {
+    if (token < kIndexedTokens && indexed_[token]) [[likely]]
+      return indexed_[token]->bytes;
+    return slot(token);
+  }
   std::map<VariableToken, std::unique_ptr<Slot>> slots_;
   std::vector<Slot*> indexed_ = std::vector<Slot*>(kIndexedTokens, nullptr);
 };

@@ -1,6 +1,7 @@
 // The services as a module calls them: through the table in its ImportTable.
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "probe.h"
@@ -62,6 +63,37 @@ TEST_F(ProbeTest, ABoundRecordPointsAtStorageThatFollowsTheStore) {
   memcpy(&seen, trim.pointer, sizeof seen);
   EXPECT_EQ(seen, 2048.0);
   EXPECT_EQ(host.take_trace(), (Trace{"initialize_var 0x13e"}));
+}
+
+// Whatever eight bytes stand in a variable's storage reach the record
+// unchanged, the earlier ones kept as its previous value: signalling NaNs
+// (which a 64-bit float load would quiet), NaN payloads, denormals, -0.
+TEST_F(ProbeTest, LookupCopiesEveryBitPatternExactly) {
+  HostServiceTable* table = table_of(host);
+  ModuleVariable bound = {.token = 0x13e};
+  table->initialize_var(&bound);
+  ASSERT_NE(bound.pointer, nullptr);
+  const uint64_t patterns[] = {
+      0x7ff0000000000001ull,  // signalling NaN
+      0xfff4000000000000ull,  // negative signalling NaN
+      0x7ff8deadbeef0001ull,  // quiet NaN with a payload
+      0x0000000000000001ull,  // the least denormal
+      0x8000000000000000ull,  // -0
+      0xffffffffffffffffull,
+      0x12345678abcdef00ull,
+  };
+  uint64_t before = 0;
+  std::memcpy(&before, bound.value, sizeof before);
+  for (uint64_t pattern : patterns) {
+    std::memcpy(bound.pointer, &pattern, sizeof pattern);
+    ModuleVariable looked = bound;
+    table->lookup_var(&looked);
+    uint64_t value, previous;
+    std::memcpy(&value, looked.value, sizeof value);
+    std::memcpy(&previous, looked.previous, sizeof previous);
+    EXPECT_EQ(value, pattern) << std::hex << pattern;
+    EXPECT_EQ(previous, before) << std::hex << pattern;
+  }
 }
 
 TEST_F(ProbeTest, BindingByNameGivesTheRegisteredStorageOrNull) {

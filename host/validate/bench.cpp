@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "validate.h"
-#include "variable_value.h"
 
 namespace panelhost::validate {
 
@@ -26,13 +25,7 @@ namespace panelhost::validate {
 
 namespace {
 
-// What the host shows for a source where the element has no callback.
-double PANEL_CALL value_stand_in(ModuleVariable* source) {
-  if (source->token == 0) return 0.0;
-  return variable_kind(source->token) == VariableKind::number
-             ? variable_number(*source)
-             : static_cast<double>(variable_word(*source));
-}
+double PANEL_CALL value_stand_in(ModuleVariable* source) { return source_value(*source); }
 double PANEL_CALL text_stand_in(double value) { return value; }
 
 }  // namespace

@@ -167,7 +167,7 @@ std::vector<uint8_t> record_snapshot(const GaugeHeader* header, const MouseRect*
 // A gauge's twin: the installed gauge with every element callback pointed at
 // a host stand-in of the same signature and calling convention that does
 // nothing of its own. A value stand-in returns the source's value as the
-// host shows it where an element has no callback, so the
+// host shows it where an element has no callback (source_value), so the
 // host's share after the call (a needle placed on its calibration, a display
 // value kept) is what it is for the gauge; a text stand-in returns its
 // argument, as the radios' callbacks do, and writes no text, so the host

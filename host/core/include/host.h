@@ -242,6 +242,10 @@ struct ElementSources {
 // moving image's X then Y, a string's three; none for a static image or a
 // kind the host does not know.
 ElementSources element_sources(ElementRecord* element);
+// A source's value as the host shows it where the element has no callback:
+// a word token's word as a number, any other token's 64-bit float, 0 for no
+// token.
+double source_value(const ModuleVariable& source);
 
 // The size of a record of KIND, 0 for a kind the host does not know.
 size_t element_record_size(uint32_t kind);
