@@ -26,6 +26,7 @@
 #include <cstdio>
 
 #include "panel.h"
+#include "variable_value.h"
 
 extern GaugeHeader hostile_header;
 
