@@ -1,10 +1,14 @@
 // gauge-host: the panel host stand-in on the command line. Each command is one
 // entry of the table below; each is a client of the host's libraries.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "guard.h"
+#include "numbers.h"
 
 namespace {
 
@@ -37,16 +41,55 @@ const Command kCommands[] = {
      panelhost::preview_command},
 };
 
+// Digits, and at most one decimal point between digits.
+bool is_decimal(const std::string& text) {
+  auto digits = [&](size_t from, size_t to) {
+    if (from >= to) return false;
+    for (size_t k = from; k < to; ++k)
+      if (text[k] < '0' || text[k] > '9') return false;
+    return true;
+  };
+  if (text.size() > 12) return false;
+  size_t point = text.find('.');
+  if (point == std::string::npos) return digits(0, text.size());
+  return digits(0, point) && digits(point + 1, text.size());
+}
+
+// "--time-limit SECONDS", anywhere on the line, for every command: how long
+// one call into a module may take. Taken out before the command sees its
+// arguments; false (with the message printed) when the value is no number
+// of seconds within the range.
+bool take_time_limit(CommandLine& args, double* seconds) {
+  namespace guard = panelhost::guard;
+  *seconds = guard::kDefaultLimitSeconds;
+  for (size_t i = 0; i < args.size();) {
+    if (args[i] != "--time-limit") {
+      ++i;
+      continue;
+    }
+    const std::string value = i + 1 < args.size() ? args[i + 1] : "";
+    const double v = is_decimal(value) ? std::strtod(value.c_str(), nullptr) : 0.0;
+    if (!is_decimal(value) || v < guard::kLeastLimitSeconds || v > guard::kMostLimitSeconds) {
+      std::fprintf(stderr, "gauge-host: --time-limit takes seconds from %g to %g, not \"%s\"\n",
+                   guard::kLeastLimitSeconds, guard::kMostLimitSeconds,
+                   panelhost::escaped_and_cut(value).c_str());
+      return false;
+    }
+    *seconds = v;
+    args.erase(args.begin() + i, args.begin() + std::min(args.size(), i + 2));
+  }
+  return true;
+}
+
 void print_help(std::FILE* to) {
   std::fprintf(to, "usage: gauge-host COMMAND ARGUMENTS...\n\ncommands:\n");
   for (const Command& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
   std::fprintf(to, "  --help                     this text\n");
+  std::fprintf(to, "\nevery command: --time-limit SECONDS   the longest one call into a module may "
+                   "take (default %g)\n", panelhost::guard::kDefaultLimitSeconds);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CommandLine args(argv + 1, argv + argc);
+int dispatch(const CommandLine& args) {
   if (args.empty()) {
     print_help(stderr);
     return 2;
@@ -60,6 +103,19 @@ int main(int argc, char** argv) {
   if (args[0] == "validate-module") return panelhost::validate_module_command(rest);
   for (const Command& c : kCommands)
     if (args[0] == c.name) return c.run(rest);
-  std::fprintf(stderr, "gauge-host: unknown command \"%s\" (try --help)\n", args[0].c_str());
+  std::fprintf(stderr, "gauge-host: unknown command \"%s\" (try --help)\n",
+               panelhost::escaped_and_cut(args[0]).c_str());
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine args(argv + 1, argv + argc);
+  double limit;
+  if (!take_time_limit(args, &limit)) return 2;
+  panelhost::guard::protect(limit);
+  const int status = dispatch(args);
+  panelhost::guard::finish();
+  return status;
 }

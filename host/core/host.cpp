@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "guard.h"
 #include "host_state.h"
 #include "platform.h"
 
@@ -20,6 +21,14 @@ std::string label_of(const std::string& path) {
 }
 
 // Why a loaded library is no gauge module this host can serve, or empty.
+// The guard names a module by a path that must outlive the call; a module
+// being loaded has no gauge yet to keep it, so its path is kept here.
+const char* remembered_path(const std::string& path) {
+  static std::string kept;
+  kept = path;
+  return kept.c_str();
+}
+
 std::string module_fault(void* module, LinkageRecord** linkage, ImportTableRecord** imports) {
   *linkage = static_cast<LinkageRecord*>(platform::find_export(module, "Linkage"));
   if (!*linkage) return "no export \"Linkage\"";
@@ -74,7 +83,11 @@ std::optional<GaugeId> Host::add_gauge(const std::string& path, std::string* err
                                        const std::optional<Placement>& place) {
   HostState& s = *state_;
   std::string fault;
-  void* module = platform::load_module(path, &fault);
+  void* module;
+  {
+    guard::Call call(remembered_path(path), guard::kLibraryEntry);
+    module = platform::load_module(path, &fault);
+  }
   LinkageRecord* linkage = nullptr;
   ImportTableRecord* imports = nullptr;
   if (module && fault.empty()) fault = module_fault(module, &linkage, &imports);
@@ -98,7 +111,10 @@ std::optional<GaugeId> Host::add_gauge(const std::string& path, std::string* err
   if (!fault.empty()) {
     // A module already served stays loaded for its gauge: the loader counts
     // each load, so this one free leaves it.
-    if (module) platform::free_module(module);
+    if (module) {
+      guard::Call call(remembered_path(path), guard::kLibraryEntry);
+      platform::free_module(module);
+    }
     if (error) *error = "gauge-host: " + path + ": " + fault;
     return std::nullopt;
   }
@@ -144,6 +160,7 @@ void Host::unload() {
     platform::module_range(gauge.module, &begin, &end);
     s.named.forget_storage_in(begin, end);
     if (s.sound_device) s.sound_device->detach(static_cast<HMODULE>(gauge.module));
+    guard::Call call(gauge.path.c_str(), guard::kLibraryEntry);
     platform::free_module(gauge.module);
   }
   s.gauges.clear();
@@ -178,6 +195,7 @@ HMODULE Host::module(GaugeId gauge) const {
 void Host::install() {
   each_gauge(*state_, [](GaugeState& g) {
     g.panel->record(Call::install, g);
+    guard::Call call(g.path.c_str(), "install");
     if (g.header->install) g.header->install(g.module);
   });
 }
@@ -185,6 +203,7 @@ void Host::install() {
 void Host::initialize() {
   each_gauge(*state_, [](GaugeState& g) {
     g.panel->record(Call::initialize, g);
+    guard::Call call(g.path.c_str(), "initialize");
     if (g.header->initialize) g.header->initialize();
   });
 }
@@ -197,6 +216,7 @@ void Host::update(int times) {
     s.models.advance(s.variables);
     each_gauge(s, [](GaugeState& g) {
       g.panel->record(Call::update, g);
+      guard::Call call(g.path.c_str(), "update");
       if (g.header->update) g.header->update();
     });
     ++s.updates;
@@ -207,6 +227,7 @@ void Host::update(int times) {
 void Host::generate(uint32_t phase) {
   each_gauge(*state_, [phase](GaugeState& g) {
     g.panel->record(Call::generate, g, [=](CallRecord& r) { r.phase = phase; });
+    guard::Call call(g.path.c_str(), "generate");
     if (g.header->generate) g.header->generate(phase);
   });
 }
@@ -214,6 +235,7 @@ void Host::generate(uint32_t phase) {
 void Host::draw() {
   each_gauge(*state_, [](GaugeState& g) {
     g.panel->record(Call::draw, g);
+    guard::Call call(g.path.c_str(), "draw");
     if (g.header->draw) g.header->draw();
   });
 }
@@ -221,6 +243,7 @@ void Host::draw() {
 void Host::query() {
   each_gauge(*state_, [](GaugeState& g) {
     g.panel->record(Call::query, g);
+    guard::Call call(g.path.c_str(), "query");
     if (g.header->query) g.header->query();
   });
 }
@@ -229,6 +252,7 @@ void Host::kill() {
   state_->held.reset();
   each_gauge(*state_, [](GaugeState& g) {
     g.panel->record(Call::kill, g);
+    guard::Call call(g.path.c_str(), "kill");
     if (g.header->kill) g.header->kill();
   });
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "guard.h"
 #include "host_state.h"
 #include "platform.h"
 
@@ -375,8 +376,10 @@ void act_on_area(GaugeState& gauge, Call how, int x, int y, const PlacedMouseRec
     r.y = y;
     r.area = area.index;
   });
-  if (area.record->callback)
+  if (area.record->callback) {
+    guard::Call call(gauge.path.c_str(), guard::kClickCallback, area.index);
     area.record->callback(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  }
   else if (area.record->key_event)
     send_key_event(gauge, area.record->key_event, 0, true);
 }

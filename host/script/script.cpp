@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "guard.h"
+#include "numbers.h"
 #include "render.h"
 #include "script.h"
 
@@ -150,12 +152,15 @@ class ScriptRun {
       std::vector<std::string> words = words_of(line);
       if (words.empty() || words[0][0] == '#') continue;
       size_t overruns_before = host_.overruns().size();
+      guard::set_place("script line", number);
       try {
         execute(words);
       } catch (const Refusal& refusal) {
+        guard::set_place(nullptr, 0);
         sink_("error: line " + std::to_string(number) + ": " + refusal.reason);
         return 1;
       }
+      guard::set_place(nullptr, 0);
       auto overruns = host_.overruns();
       for (size_t i = overruns_before; i < overruns.size(); ++i) {
         sink_(overruns[i]);

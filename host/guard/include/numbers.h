@@ -1,0 +1,56 @@
+// Numbers typed by people or read from files, taken strictly: the whole
+// text is the number (decimal digits only: no sign, no exponent, no
+// trailing words), and it lies in the stated range. A refusal names the
+// option or field and the range, and echoes the text escaped and cut.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace panelhost {
+
+inline bool parse_whole_number(const std::string& text, uint64_t lowest, uint64_t highest,
+                               uint64_t* out) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    uint64_t digit = uint64_t(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (value < lowest || value > highest) return false;
+  *out = value;
+  return true;
+}
+
+// Text echoed back in a message: bytes outside printable ASCII as \xNN,
+// quotes and backslashes escaped, and at most MOST bytes of it, then "...".
+inline std::string escaped_and_cut(const std::string& text, size_t most = 40) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == most) return out + "...";
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+// "--steps takes a whole number from 0 to 100000000, not "-1""
+inline std::string whole_number_refusal(const std::string& name, uint64_t lowest,
+                                        uint64_t highest, const std::string& text) {
+  return name + " takes a whole number from " + std::to_string(lowest) + " to " +
+         std::to_string(highest) + ", not \"" + escaped_and_cut(text) + "\"";
+}
+
+}  // namespace panelhost
