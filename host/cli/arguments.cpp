@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numbers.h"
+
 namespace panelhost::cli {
 
 bool Arguments::flag(const std::string& name) {
@@ -29,21 +31,28 @@ std::optional<std::string> Arguments::option(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<uint64_t> Arguments::count(const std::string& name) {
+std::optional<uint64_t> Arguments::count(const std::string& name, uint64_t lowest,
+                                         uint64_t highest) {
+  const bool present = has(name), was_ok = ok();
   std::optional<std::string> text = option(name);
-  if (!text) return std::nullopt;
-  char* end = nullptr;
-  unsigned long long value = std::strtoull(text->c_str(), &end, 10);
-  if (text->empty() || *end || (*text)[0] == '-') {
-    if (ok()) fault_ = name + " takes a number";
+  if (!present) return std::nullopt;
+  uint64_t value;
+  if (!text || !parse_whole_number(*text, lowest, highest, &value)) {
+    if (was_ok) fault_ = whole_number_refusal(name, lowest, highest, text.value_or(""));
     return std::nullopt;
   }
   return value;
 }
 
+bool Arguments::has(const std::string& name) const {
+  for (const std::string& word : words_)
+    if (word == name) return true;
+  return false;
+}
+
 std::vector<std::string> Arguments::positional(size_t least, size_t most) {
   for (const std::string& word : words_)
-    if (word.size() > 1 && word[0] == '-' && ok()) fault_ = "unknown option " + word;
+    if (word.size() > 1 && word[0] == '-' && ok()) fault_ = "unknown option " + escaped_and_cut(word);
   if (ok() && (words_.size() < least || words_.size() > most)) fault_ = "wrong number of arguments";
   return words_;
 }

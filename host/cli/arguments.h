@@ -21,8 +21,12 @@ class Arguments {
   bool flag(const std::string& name);
   // "--name VALUE", or nullopt when absent.
   std::optional<std::string> option(const std::string& name);
-  // "--name N" with N a decimal count, or nullopt when absent.
-  std::optional<uint64_t> count(const std::string& name);
+  // "--name N" with N a decimal count within LOWEST .. HIGHEST, or nullopt
+  // when absent; anything else (a sign, an exponent, a word, a value out of
+  // range, no value) is a fault that names the option and the range.
+  std::optional<uint64_t> count(const std::string& name, uint64_t lowest = 0,
+                                uint64_t highest = UINT64_MAX);
+  bool has(const std::string& name) const;
   // What remains once every option is taken: at least LEAST and at most
   // MOST words, none of them an option.
   std::vector<std::string> positional(size_t least, size_t most);

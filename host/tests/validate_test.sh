@@ -8,9 +8,11 @@ set -u
 mode=$1 run=$2 host=$3 dir=$4
 status=0
 
-# The checks a run failed, from its "MODULE: CHECK: ... (seed N)" lines.
+# The checks a run failed, from its "MODULE: CHECK: ..." lines (a warning
+# is no failed check).
 failed_checks() {
-  printf '%s\n' "$1" | tr -d '\r' | sed -n 's/^[^:]*\.gau: \([a-z-]*\): .*(seed [0-9]*)$/\1/p' | sort -u |
+  printf '%s\n' "$1" | tr -d '\r' | grep -v '^[^:]*\.gau: warning: ' |
+    sed -n 's/^[^:]*\.gau: \([a-z-]*\): .*$/\1/p' | sort -u |
     tr '\n' ' ' | sed 's/ $//'
 }
 
@@ -38,7 +40,7 @@ if [ "$mode" = faults ]; then
   first=$("$run" "$host" validate --seed 11 --steps 3000 --cycles 300 "$dir/crash.gau" | grep ': crash: ')
   again=$("$run" "$host" validate --seed 11 --steps 3000 --cycles 300 "$dir/crash.gau" | grep ': crash: ')
   case "$first" in
-    *"during fuzz, step "*) ;;
+    *" at fuzz step "*" (seed 11)"*) ;;
     *) echo "FAIL the crash line does not name the fuzz step: $first"; status=1 ;;
   esac
   if [ "$first" != "$again" ]; then

@@ -128,12 +128,6 @@ InstalledFacts installed_facts(Host& host);
 // of elements and of areas, are warnings.
 void check_mouse_list(const InstalledFacts& facts, const ModuleImage& image, Report& report);
 
-// Where a check run stands: a phase, and its step (-1 for none).
-struct RunPosition {
-  const char* phase;
-  int step;
-};
-
 struct RunOptions {
   uint64_t seed = 1;
   int steps = 2000;
@@ -242,14 +236,22 @@ std::vector<std::string> import_names(const std::string& path);
 // Bytes of the file, and of its bitmap and RCDATA resources.
 bool file_sizes(const std::string& path, int64_t* file_bytes, int64_t* resource_bytes);
 
-// Unhandled exceptions end the process with a line naming the exception and
-// where it happened, instead of a debugger.
-void report_crashes(const std::function<void(const std::string&)>& sink);
-
-// Runs this program again with ARGS; every line of its output goes to SINK.
-// Returns the exit code, or sets *crashed.
-int run_self(const std::vector<std::string>& args,
-             const std::function<void(const std::string&)>& sink);
+// How a child process ended: its status, or how long it had been silent
+// when it was stopped (0 when it ended by itself).
+struct ChildEnd {
+  bool started = false;
+  int status = -1;
+  int silent_seconds = 0;
+};
+// Runs this program again with ARGS and "--channel HANDLE": every line the
+// child writes on that channel goes to SINK. The child's standard input,
+// output and error lead nowhere, so nothing a module prints reaches the
+// channel. A child silent for SILENCE_LIMIT seconds is stopped.
+ChildEnd run_child(const std::vector<std::string>& args,
+                   const std::function<void(const std::string&)>& sink, double silence_limit);
+// In the child: the channel named by its handle, and one line on it.
+bool open_channel(uint64_t handle);
+void write_channel(const std::string& line);
 
 double now_seconds();
 std::string self_path();
@@ -260,6 +262,12 @@ std::string conditions();
 
 // ------------------------------------------------------------- the runs
 
+// Every check a child reports, set by set: the parent accepts a verdict only
+// from a child that reported each of them (the fuzz set is left out when
+// --steps 0 runs no fuzz).
+extern const std::vector<std::string> kStructureChecks, kMouseChecks, kLifecycleChecks,
+    kFuzzChecks;
+
 struct ValidateOptions {
   RunOptions run;
   bool verbose = false;  // every passed check and note, not only faults
@@ -269,9 +277,10 @@ struct ValidateOptions {
 // "validate-module"): a line per fault, a line per module as it finishes,
 // then "N passed, M failed". Returns the exit code: 0 when all passed.
 int validate_modules(const ValidateOptions& options);
-// The child: checks one module and speaks one line per event on standard
-// output (validate_command.cpp has the words).
-int validate_one_module(const std::string& path, const RunOptions& options);
+// The child: checks one module and speaks one line per event on the report
+// channel CHANNEL, a pipe handle from its parent (validate_command.cpp has
+// the words).
+int validate_one_module(const std::string& path, const RunOptions& options, uint64_t channel);
 
 struct BenchOptions {
   std::string baseline;  // the empty gauge; beside the program unless given

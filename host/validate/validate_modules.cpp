@@ -81,6 +81,14 @@ const ModuleKnowledge* knowledge_of(const char* gauge_name) {
 
 // ---------------------------------------------------------------- report
 
+const std::vector<std::string> kStructureChecks = {"exports", "pointers", "lists",
+                                                   "header-refs", "strings", "needle-table"};
+const std::vector<std::string> kMouseChecks = {"mouse-list"};
+const std::vector<std::string> kLifecycleChecks = {"heap", "handles", "gdi", "com",
+                                                   "named-balance", "kill-survival", "reload"};
+const std::vector<std::string> kFuzzChecks = {"crash", "text-guard", "text-terminated",
+                                              "services", "results"};
+
 void Report::begin(const std::string& phase) { sink_("begin " + phase); }
 
 void Report::count_fault(std::string_view check, const std::function<std::string()>& detail) {

@@ -7,14 +7,11 @@
 #include <limits>
 #include <set>
 
+#include "guard.h"
 #include "validate.h"
 #include "variable_value.h"
 
 namespace panelhost::validate {
-
-// Where the run stands, for the crash line: a crash cannot ask. Set at
-// every fuzz step, so only stored here and written out by the crash line.
-RunPosition g_position = {"loading", -1};
 
 namespace {
 
@@ -24,8 +21,6 @@ constexpr int kWarmUpCycles = 10;
 constexpr int64_t kHeapSlackBytes = 512;
 constexpr int64_t kHandleSlack = 2;
 constexpr int64_t kGdiSlack = 2;
-
-void set_position(const char* phase, int step) { g_position = {phase, step}; }
 
 ModuleImage image_of(Host& host) {
   return module_image(host.module());
@@ -262,7 +257,7 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
 
   // The first cycle tells which names the module registers and binds; a
   // partner is then present for every name it binds.
-  set_position("lifecycle", 0);
+  guard::set_place("lifecycle cycle", 0);
   one_cycle(host, &tick);
   for (const std::string& name : names.bound) host.register_named(name, 0);
   host.install();
@@ -297,7 +292,7 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
 
   platform::Counters warm{}, settled{}, reloaded{};
   for (int cycle = 1; cycle <= options.cycles; ++cycle) {
-    set_position("lifecycle cycle", cycle);
+    guard::set_place("lifecycle cycle", cycle);
     one_cycle(host, &tick);
     after_kill(cycle);
     if (cycle == kWarmUpCycles) warm = platform::count_resources();
@@ -308,13 +303,13 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
 
   for (const SurvivalProbe& p : kSurvivalProbes)
     if (host.header()->name && std::strcmp(p.gauge_name, host.header()->name) == 0) {
-      set_position("kill-survival probe", 0);
+      guard::set_place("the kill-survival probe", -1);
       p.probe(host, areas, report);
       after_kill(options.cycles + 1);
     }
 
   // Unload and load again: whatever the module took must have been given back.
-  set_position("reload", 0);
+  guard::set_place("the reload", -1);
   sound.detach(host.module());
   host.unload();
   std::string error;
@@ -360,14 +355,14 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
                 " objects");
   report.note("lifecycle counters: warm " + counters_text(warm) + "; settled " +
               counters_text(settled) + "; reloaded " + counters_text(reloaded));
-  report.close_checks({"heap", "handles", "gdi", "com", "named-balance", "kill-survival", "reload"});
+  report.close_checks(kLifecycleChecks);
 }
 
 // ----------------------------------------------------------------- fuzzing
 
 void check_fuzz(Host& host, const RunOptions& options, Report& report) {
   report.begin("fuzz");
-  set_position("fuzz", 0);
+  guard::set_place("fuzz step", 0, true);
   Random random(options.seed);
   ModuleImage image = image_of(host);
   const ModuleKnowledge* known = knowledge_of(host.header()->name);
@@ -454,7 +449,7 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
   host.set_tick(tick);
 
   for (step = 1; step <= options.steps; ++step) {
-    set_position("fuzz", step);
+    guard::set_place("fuzz step", step, true);
     dirty_texts.clear();
     int actions = 1 + int(random.below(3));
     for (int a = 0; a < actions; ++a) {
@@ -590,7 +585,8 @@ void check_fuzz(Host& host, const RunOptions& options, Report& report) {
   std::snprintf(text, sizeof text, "fuzz digest %016llx after %d steps",
                 static_cast<unsigned long long>(digest), options.steps);
   report.note(text);
-  report.close_checks({"crash", "text-guard", "text-terminated", "services", "results"});
+  guard::set_place(nullptr, 0);
+  report.close_checks(kFuzzChecks);
 }
 
 }  // namespace panelhost::validate

@@ -193,7 +193,7 @@ bool check_records(const LinkageRecord* linkage, const ImportTableRecord* import
       if (!roots.empty()) walk.element(roots[0], "element 0", 0);
     }
   }
-  report.close_checks({"exports", "pointers", "lists", "header-refs", "strings", "needle-table"});
+  report.close_checks(kStructureChecks);
   return walk.safe;
 }
 
@@ -239,7 +239,7 @@ void check_mouse_list(const InstalledFacts& facts, const ModuleImage& image, Rep
                              std::to_string(width) + " x " + std::to_string(height) + " gauge");
 
   const MouseRect* list = facts.mouse_list;
-  const std::string check = "mouse-list";
+  const std::string check = kMouseChecks.front();
   if (!list) {
     report.fault(check, "the install registered no mouse list");
   } else if (!image.contains(list, sizeof(MouseRect))) {

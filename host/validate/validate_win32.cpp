@@ -1,9 +1,10 @@
 // The validator's and the benchmark's one file that talks to Windows: the
-// resource counters, the module's PE tables, the crash line and the child
-// processes.
+// resource counters, the module's PE tables and the child processes with
+// their report channel.
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,8 +12,6 @@
 #include "validate.h"
 
 namespace panelhost::validate {
-
-extern RunPosition g_position;
 
 ModuleImage module_image(void* module) {
   auto* base = static_cast<const uint8_t*>(module);
@@ -180,48 +179,14 @@ bool file_sizes(const std::string& path, int64_t* file_bytes, int64_t* resource_
   return true;
 }
 
-// ------------------------------------------------------- crashes, children
+// ------------------------------------------------------------- children
 
 namespace {
 
-std::function<void(const std::string&)>* g_crash_sink = nullptr;
-
-LONG WINAPI on_crash(EXCEPTION_POINTERS* info) {
-  char line[256];
-  const EXCEPTION_RECORD* r = info->ExceptionRecord;
-  HMODULE where = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     static_cast<LPCSTR>(r->ExceptionAddress), &where);
-  char module_name[MAX_PATH] = "?";
-  if (where) {
-    GetModuleFileNameA(where, module_name, sizeof module_name);
-  }
-  const char* file = std::strrchr(module_name, '\\');
-  char position[96];
-  if (g_position.step < 0)
-    std::snprintf(position, sizeof position, "%s", g_position.phase);
-  else
-    std::snprintf(position, sizeof position, "%s, step %d", g_position.phase, g_position.step);
-  std::snprintf(line, sizeof line, "crash exception 0x%08lx at %s+0x%lx during %s",
-                static_cast<unsigned long>(r->ExceptionCode), file ? file + 1 : module_name,
-                static_cast<unsigned long>(static_cast<const uint8_t*>(r->ExceptionAddress) -
-                                           reinterpret_cast<const uint8_t*>(where)),
-                position);
-  if (g_crash_sink) (*g_crash_sink)(line);
-  std::fflush(stdout);
-  TerminateProcess(GetCurrentProcess(), 3);
-  return EXCEPTION_EXECUTE_HANDLER;
-}
+HANDLE g_channel = INVALID_HANDLE_VALUE;
+CRITICAL_SECTION g_channel_lock;
 
 }  // namespace
-
-void report_crashes(const std::function<void(const std::string&)>& sink) {
-  static std::function<void(const std::string&)> kept;
-  kept = sink;
-  g_crash_sink = &kept;
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(on_crash);
-}
 
 std::string self_path() {
   char path[MAX_PATH];
@@ -229,40 +194,80 @@ std::string self_path() {
   return std::string(path, n);
 }
 
-int run_self(const std::vector<std::string>& args,
-             const std::function<void(const std::string&)>& sink) {
-  std::string command = "\"" + self_path() + "\"";
-  for (const std::string& a : args) command += " \"" + a + "\"";
+bool open_channel(uint64_t handle) {
+  HANDLE h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
+  if (GetFileType(h) != FILE_TYPE_PIPE) return false;
+  InitializeCriticalSection(&g_channel_lock);
+  g_channel = h;
+  return true;
+}
+
+// One line in one write, from the main thread or the watchdog's.
+void write_channel(const std::string& line) {
+  if (g_channel == INVALID_HANDLE_VALUE) return;
+  std::string text = line + "\n";
+  EnterCriticalSection(&g_channel_lock);
+  DWORD written;
+  WriteFile(g_channel, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  LeaveCriticalSection(&g_channel_lock);
+}
+
+ChildEnd run_child(const std::vector<std::string>& args,
+                   const std::function<void(const std::string&)>& sink, double silence_limit) {
+  ChildEnd end;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end, write_end;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return -1;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 1 << 16)) return end;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  // Whatever the module writes on standard output or error, or reads from
+  // standard input, leads nowhere.
+  HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inherit, OPEN_EXISTING, 0, nullptr);
+  std::string command = "\"" + self_path() + "\"";
+  for (const std::string& a : args) command += " \"" + a + "\"";
+  command += " --channel " + std::to_string(reinterpret_cast<uintptr_t>(write_end));
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write_end;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
   PROCESS_INFORMATION process{};
   std::vector<char> line(command.begin(), command.end());
   line.push_back(0);
   BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                 &startup, &process);
   CloseHandle(write_end);
+  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
   if (!started) {
     CloseHandle(read_end);
-    return -1;
+    return end;
   }
+  end.started = true;
   std::string pending;
   char buffer[4096];
-  DWORD got;
-  while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+  double last_word = now_seconds();
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;  // ended
+    if (available == 0) {
+      if (now_seconds() - last_word > silence_limit) {
+        end.silent_seconds = static_cast<int>(now_seconds() - last_word);
+        TerminateProcess(process.hProcess, 1);
+        break;
+      }
+      Sleep(2);
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadFile(read_end, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+        got == 0)
+      break;
+    last_word = now_seconds();
     pending.append(buffer, got);
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string text = pending.substr(0, end);
+    for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
+      std::string text = pending.substr(0, at);
       if (!text.empty() && text.back() == '\r') text.pop_back();
       sink(text);
-      pending.erase(0, end + 1);
+      pending.erase(0, at + 1);
     }
   }
   if (!pending.empty()) sink(pending);
@@ -270,9 +275,10 @@ int run_self(const std::vector<std::string>& args,
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
+  end.status = static_cast<int>(code);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  return static_cast<int>(code);
+  return end;
 }
 
 double now_seconds() {
