@@ -64,7 +64,8 @@ struct HostState {
   std::vector<CallRecord> sounds;
   void hear(const sound::SoundRecord& r);
 
-  // The mouse button, while it is down on an area that repeats.
+  // The mouse button, while it is down on an area; before each update the
+  // area acts again if it repeats.
   struct HeldArea {
     GaugeState* gauge;
     int x, y;
@@ -115,7 +116,7 @@ struct HostState {
 bool serve_module(GaugeState& gauge);
 // Takes the table back: no call reaches the gauge through it after this.
 void stop_serving(GaugeState& gauge);
-// The gauge, if any, that this process serves MODULE for.
+// Whether this process already serves MODULE to a gauge.
 bool module_served(void* module);
 
 void send_key_event(GaugeState& gauge, KeyEventId id, uint32_t value, bool by_area);

@@ -31,7 +31,7 @@ uint32_t step_frequency(uint32_t bcd, const RadioBand& band, FrequencyPart part,
 // 8 for a transponder digit, 10 for an ADF digit.
 uint32_t step_digit(uint32_t bcd, int shift, int modulus);
 
-// Engine 2 as the starter sees it (token 0xAA): still until ignition, then
+// Engine 2 as the starter sees it (vars::engine2_speed): still until ignition, then
 // spooling up to idle past the starter's cut-out; after a cancel it winds
 // down to a stop. Speeds are the variable's own units, rates per tick.
 struct EngineSpool {

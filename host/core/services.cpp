@@ -116,7 +116,8 @@ void check_text(GaugeState& gauge, ElementState& element, int index) {
   HostState& panel = *gauge.panel;
   CallRecord report{.call = Call::overrun, .gauge = gauge.id, .element = index,
                     .guard_intact = guard_intact, .terminated = terminated};
-  panel.overruns.push_back(trace_line(report));
+  // In a panel of several gauges the report names the gauge, as its trace line does.
+  panel.overruns.push_back((panel.gauges.size() > 1 ? gauge.label + ": " : "") + trace_line(report));
   if (panel.recording()) panel.deliver(std::move(report));
   std::memset(text + element.text_capacity, kTextGuardByte, kTextGuardSize);
   text[element.text_capacity - 1] = '\0';

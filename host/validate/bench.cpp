@@ -329,7 +329,7 @@ double lookup_var_ns(Subject& empty, int calls) {
   if (!imports || !imports->entries[0].table) return 0;
   HostServiceTable* table = imports->entries[0].table;
   ModuleVariable variable{};
-  variable.token = 0x41;
+  variable.token = vars::vertical_speed;
   table->initialize_var(&variable);
   empty.tidy();
   double seconds = time_each(calls, [&] { table->lookup_var(&variable); }, [&] { empty.tidy(); });

@@ -53,7 +53,9 @@ const std::vector<ModuleKnowledge> kModules = {
     {.gauge_name = "Pel.VSI",
      .services = {Call::initialize_var, Call::lookup_var},
      .tokens = {vars::vertical_speed, vars::vsi_scale_switch},
-     .results = {{.kind = R::VALUE_RANGE, .element = 1, .value = 0, .low = -7680, .high = 7680}}},
+     // The needle's value stops at the dial's 30 either way.
+     .results = {{.kind = R::VALUE_RANGE, .element = 1, .value = 0,
+                  .low = -30 * kVsiUnitsPerFigure, .high = 30 * kVsiUnitsPerFigure}}},
     {.gauge_name = "Orv Jet Engine 2 Starter",
      .services = {Call::lookup_var, Call::trigger_key_event, Call::register_var_by_name,
                   Call::initialize_var_by_name, Call::unregister_var_by_name},
