@@ -33,8 +33,12 @@ bool write_audio(const Host& host, const std::string& path) {
     std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
     return false;
   }
-  std::printf("audio: %llu updates, %.2f s in %s\n", static_cast<unsigned long long>(host.updates()),
+  std::printf("audio: %llu updates, %.2f s in %s", static_cast<unsigned long long>(host.updates()),
               double(track.samples.size()) / sound::kTrackRate, path.c_str());
+  if (track.limited_samples)
+    std::printf(" (%llu samples limited)", static_cast<unsigned long long>(track.limited_samples));
+  for (int buffer : track.unplayable) std::printf(" (buffer %d not PCM of 8 or 16 bits: silent)", buffer);
+  std::printf("\n");
   return true;
 }
 
