@@ -1,0 +1,402 @@
+#include "feed.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace panelfeed {
+
+namespace {
+
+// The host's variables and key events that the feed drives or answers.
+namespace token {
+constexpr VariableToken adf_frequency = 0x10;
+constexpr VariableToken adf_long_form = 0x11;
+constexpr VariableToken adf_extended_digits = 0x12;
+constexpr VariableToken com = 0x17;
+constexpr VariableToken nav1 = 0x18;
+constexpr VariableToken nav2 = 0x1b;
+constexpr VariableToken transponder = 0x26;
+constexpr VariableToken vertical_speed = 0x41;
+constexpr VariableToken engine1_speed = 0x87;
+constexpr VariableToken left_fuel_flow = 0x8A;
+constexpr VariableToken engine2_speed = 0xAA;
+constexpr VariableToken right_fuel_flow = 0xAD;
+constexpr VariableToken right_tank = 0x12F;
+constexpr VariableToken left_tank = 0x130;
+constexpr VariableToken elevator_trim = 0x13E;
+constexpr VariableToken vsi_scale_switch = 0x14F;
+}  // namespace token
+
+namespace event {
+constexpr KeyEventId elevator_trim_set = 0x100AA;
+constexpr KeyEventId engine2_ignition = 0x1018E;
+constexpr KeyEventId engine2_starter_cancel = 0x1018D;
+}  // namespace event
+
+// ---- Decoding ------------------------------------------------------------
+
+// Where each key's value goes; the order is the protocol file's. An integer
+// or a flag reaches its setter as an exact double.
+struct FieldTarget {
+  FeedField field;
+  void (*set)(FeedRecord& record, double value);
+};
+
+constexpr FieldKind kNumber = FieldKind::number, kInteger = FieldKind::integer, kFlag = FieldKind::flag;
+constexpr std::array<FieldTarget, kFeedFieldCount> kFieldTargets = {{
+    {{"t", kNumber}, [](FeedRecord& r, double v) { r.sim_time_s = v; }},
+    {{"vs-fps", kNumber}, [](FeedRecord& r, double v) { r.vertical_speed_fps = v; }},
+    {{"com1-mhz", kNumber}, [](FeedRecord& r, double v) { r.com1_mhz = v; }},
+    {{"nav1-mhz", kNumber}, [](FeedRecord& r, double v) { r.nav1_mhz = v; }},
+    {{"nav2-mhz", kNumber}, [](FeedRecord& r, double v) { r.nav2_mhz = v; }},
+    {{"adf-khz", kNumber}, [](FeedRecord& r, double v) { r.adf_khz = v; }},
+    {{"xpdr", kInteger}, [](FeedRecord& r, double v) { r.transponder_code = static_cast<int32_t>(v); }},
+    {{"trim", kNumber}, [](FeedRecord& r, double v) { r.elevator_trim = v; }},
+    {{"tank0-lbs", kNumber}, [](FeedRecord& r, double v) { r.tank_lbs[0] = v; }},
+    {{"tank1-lbs", kNumber}, [](FeedRecord& r, double v) { r.tank_lbs[1] = v; }},
+    {{"ff0-pph", kNumber}, [](FeedRecord& r, double v) { r.fuel_flow_pph[0] = v; }},
+    {{"ff1-pph", kNumber}, [](FeedRecord& r, double v) { r.fuel_flow_pph[1] = v; }},
+    {{"n1-0", kNumber}, [](FeedRecord& r, double v) { r.n1_percent[0] = v; }},
+    {{"n1-1", kNumber}, [](FeedRecord& r, double v) { r.n1_percent[1] = v; }},
+    {{"n2-0", kNumber}, [](FeedRecord& r, double v) { r.n2_percent[0] = v; }},
+    {{"n2-1", kNumber}, [](FeedRecord& r, double v) { r.n2_percent[1] = v; }},
+    {{"run0", kFlag}, [](FeedRecord& r, double v) { r.running[0] = v != 0.0; }},
+    {{"run1", kFlag}, [](FeedRecord& r, double v) { r.running[1] = v != 0.0; }},
+    {{"aug0", kFlag}, [](FeedRecord& r, double v) { r.augmentation[0] = v != 0.0; }},
+    {{"aug1", kFlag}, [](FeedRecord& r, double v) { r.augmentation[1] = v != 0.0; }},
+    {{"starter1", kFlag}, [](FeedRecord& r, double v) { r.engine2_starter = v != 0.0; }},
+    {{"cutoff1", kFlag}, [](FeedRecord& r, double v) { r.engine2_cutoff = v != 0.0; }},
+}};
+
+constexpr std::array<FeedField, kFeedFieldCount> make_fields() {
+  std::array<FeedField, kFeedFieldCount> fields{};
+  for (size_t i = 0; i < kFeedFieldCount; ++i) fields[i] = kFieldTargets[i].field;
+  return fields;
+}
+constexpr std::array<FeedField, kFeedFieldCount> kFields = make_fields();
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// printf's %f: an optional minus, digits, and a fraction of digits after a
+// point. Nothing else: no nan or inf, no exponent, no plus, no blanks.
+bool parse_number(std::string_view text, double& value) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  const size_t whole_start = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  if (i == whole_start) return false;
+  if (i < text.size() && text[i] == '.') {
+    const size_t fraction_start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i == fraction_start) return false;
+  }
+  if (i != text.size() || text.size() > 32) return false;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return status == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// printf's %d of a 32-bit int.
+bool parse_integer(std::string_view text, double& value) {
+  const size_t digits_start = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (digits_start == text.size()) return false;
+  for (size_t i = digits_start; i < text.size(); ++i)
+    if (!is_digit(text[i])) return false;
+  int32_t integer;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), integer);
+  if (status != std::errc() || end != text.data() + text.size()) return false;
+  value = integer;
+  return true;
+}
+
+// A flag as %d of a bool.
+bool parse_flag(std::string_view text, double& value) {
+  if (text != "0" && text != "1") return false;
+  value = text == "1" ? 1.0 : 0.0;
+  return true;
+}
+
+bool parse_value(FieldKind kind, std::string_view text, double& value) {
+  switch (kind) {
+    case FieldKind::number: return parse_number(text, value);
+    case FieldKind::integer: return parse_integer(text, value);
+    case FieldKind::flag: return parse_flag(text, value);
+  }
+  return false;
+}
+
+// ---- Conversions ---------------------------------------------------------
+
+uint32_t bcd_digits(uint32_t number, int digits) {
+  uint32_t bcd = 0;
+  for (int i = 0; i < digits; ++i, number /= 10) bcd |= (number % 10) << (4 * i);
+  return bcd;
+}
+
+uint32_t decimal_digits(uint32_t bcd, int digits) {
+  uint32_t number = 0;
+  for (int i = digits - 1; i >= 0; --i) number = number * 10 + ((bcd >> (4 * i)) & 0xF);
+  return number;
+}
+
+long long clamped_round(double value, long long low, long long high) {
+  if (!(value > double(low))) return low;  // NaN as well
+  if (value > double(high)) return high;
+  return std::llround(value);
+}
+
+TokenValue word_value(VariableToken t, uint32_t word) { return {t, true, word, 0.0}; }
+TokenValue number_value(VariableToken t, double number) { return {t, false, 0, number}; }
+
+// ---- Events --------------------------------------------------------------
+
+struct TuningEvent {
+  KeyEventId event;
+  double FeedRecord::*frequency;
+  std::string_view path;
+  const RadioBand* band;
+  panelhost::FrequencyPart part;
+  int direction;
+};
+
+constexpr std::string_view kComPath = "/instrumentation/comm[0]/frequencies/selected-mhz";
+constexpr std::string_view kNav1Path = "/instrumentation/nav[0]/frequencies/selected-mhz";
+constexpr std::string_view kNav2Path = "/instrumentation/nav[1]/frequencies/selected-mhz";
+constexpr std::string_view kAdfPath = "/instrumentation/adf[0]/frequencies/selected-khz";
+constexpr std::string_view kTransponderPath = "/instrumentation/transponder/id-code";
+constexpr std::string_view kTrimPath = "/controls/flight/elevator-trim";
+constexpr std::string_view kStarterPath = "/controls/engines/engine[1]/starter";
+constexpr std::string_view kCutoffPath = "/controls/engines/engine[1]/cutoff";
+
+using panelhost::FrequencyPart;
+const TuningEvent kTuningEvents[] = {
+    {0x10064, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::whole_mhz, -1},
+    {0x10065, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::whole_mhz, +1},
+    {0x10066, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::fraction, -1},
+    {0x10067, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::fraction, +1},
+    {0x10068, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, -1},
+    {0x10069, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, +1},
+    {0x1006a, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::fraction, -1},
+    {0x1006b, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::fraction, +1},
+    {0x1006c, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, -1},
+    {0x1006d, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, +1},
+    {0x1006e, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::fraction, -1},
+    {0x1006f, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::fraction, +1},
+};
+
+// A digit click steps one BCD digit: the ADF's with wrap at 10, the
+// transponder's at 8 (its digits are octal).
+struct DigitEvent {
+  KeyEventId event;
+  bool transponder;
+  int shift;
+};
+
+const DigitEvent kDigitEvents[] = {
+    {0x10070, false, 8},  // ADF hundreds
+    {0x10071, false, 4},  // ADF tens
+    {0x10072, false, 0},  // ADF units
+    {0x10073, true, 12},  // transponder digits, first to fourth
+    {0x10074, true, 8},
+    {0x10075, true, 4},
+    {0x10076, true, 0},
+};
+
+PropertyChange number_change(std::string_view path, double value) {
+  return {path, PropertyChange::Kind::number, value, 0, false};
+}
+PropertyChange integer_change(std::string_view path, int32_t value) {
+  return {path, PropertyChange::Kind::integer, 0.0, value, false};
+}
+PropertyChange flag_change(std::string_view path, bool value) {
+  return {path, PropertyChange::Kind::flag, 0.0, 0, value};
+}
+
+}  // namespace
+
+const std::array<FeedField, kFeedFieldCount>& feed_fields() { return kFields; }
+
+const char* feed_error_name(FeedError error) {
+  switch (error) {
+    case FeedError::none: return "none";
+    case FeedError::not_one_line: return "not one line";
+    case FeedError::wrong_version: return "wrong version";
+    case FeedError::unknown_key: return "unknown key";
+    case FeedError::repeated_key: return "repeated key";
+    case FeedError::missing_key: return "missing key";
+    case FeedError::bad_value: return "bad value";
+  }
+  return "?";
+}
+
+FeedError decode_feed(std::string_view datagram, FeedRecord& record) {
+  // The newline is FlightGear's end of a line: without it the datagram was
+  // cut short (a truncated value could still read as a number).
+  if (datagram.empty() || datagram.back() != '\n') return FeedError::not_one_line;
+  datagram.remove_suffix(1);
+  for (char c : datagram)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return FeedError::not_one_line;
+  const size_t version_end = std::min(datagram.find('\t'), datagram.size());
+  if (datagram.substr(0, version_end) != kFeedVersion) return FeedError::wrong_version;
+
+  FeedRecord decoded = record;
+  std::array<bool, kFeedFieldCount> seen = {};
+  size_t position = version_end;
+  while (position < datagram.size()) {
+    ++position;  // the tab
+    const size_t end = std::min(datagram.find('\t', position), datagram.size());
+    const std::string_view item = datagram.substr(position, end - position);
+    position = end;
+    const size_t equals = item.find('=');
+    if (equals == std::string_view::npos) return FeedError::unknown_key;
+    const std::string_view key = item.substr(0, equals);
+    size_t field = 0;
+    while (field < kFeedFieldCount && kFields[field].key != key) ++field;
+    if (field == kFeedFieldCount) return FeedError::unknown_key;
+    if (seen[field]) return FeedError::repeated_key;
+    seen[field] = true;
+    double value;
+    if (!parse_value(kFields[field].kind, item.substr(equals + 1), value)) return FeedError::bad_value;
+    kFieldTargets[field].set(decoded, value);
+  }
+  for (bool present : seen)
+    if (!present) return FeedError::missing_key;
+  record = decoded;
+  return FeedError::none;
+}
+
+FeedError FeedDecoder::decode(std::string_view datagram, FeedRecord& record) {
+  const FeedError error = decode_feed(datagram, record);
+  if (error == FeedError::none)
+    ++accepted_;
+  else
+    ++rejected_[static_cast<size_t>(error)];
+  return error;
+}
+
+uint64_t FeedDecoder::rejected() const {
+  uint64_t total = 0;
+  for (uint64_t count : rejected_) total += count;
+  return total;
+}
+
+double engine_speed_units(double n2_percent) {
+  return n2_percent * (kEngineSpeedFullScale / kEngineSpeedFullScalePercent);
+}
+
+double vertical_speed_units(double feet_per_second) {
+  constexpr double kUnitsPerDialFigure = 256.0, kFeetPerMinutePerFigure = 100.0;
+  return feet_per_second * 60.0 / kFeetPerMinutePerFigure * kUnitsPerDialFigure;
+}
+
+double tank_units(double pounds) { return pounds / 6.0; }
+
+double trim_units(double trim) { return trim * kTrimFullScale; }
+
+uint32_t frequency_bcd(double mhz) {
+  // In kHz; the last kHz digit has no place in the word.
+  const long long khz = clamped_round(mhz * 1000.0, 100000, 199999);
+  return bcd_digits(static_cast<uint32_t>((khz - 100000) / 10), 4);
+}
+
+double frequency_mhz(uint32_t bcd, const RadioBand& band) {
+  const uint32_t hundredths = decimal_digits(bcd & 0xFF, 2);
+  uint32_t khz = (100 + decimal_digits(bcd >> 8 & 0xFF, 2)) * 1000 + hundredths * 10;
+  if (band.step_khz == 25 && hundredths % 5 == 2) khz += 5;  // .02 is .025, .07 .075
+  return khz / 1000.0;
+}
+
+AdfWords adf_words(double khz) {
+  const auto tenths = static_cast<uint32_t>(clamped_round(khz * 10.0, 0, 99999));
+  AdfWords words;
+  words.frequency = bcd_digits(tenths / 10 % 1000, 3);
+  words.extended_digits = (tenths / 10000) << 8 | tenths % 10;
+  words.long_form = tenths >= 10000 || tenths % 10 != 0;
+  return words;
+}
+
+double adf_khz(const AdfWords& words) {
+  const uint32_t thousands = words.extended_digits >> 8 & 0xF, tenths = words.extended_digits & 0xF;
+  return thousands * 1000.0 + decimal_digits(words.frequency, 3) + tenths / 10.0;
+}
+
+uint32_t transponder_bcd(int32_t code) {
+  return bcd_digits(static_cast<uint32_t>(clamped_round(code, 0, 9999)), 4);
+}
+
+int32_t transponder_code(uint32_t bcd) { return static_cast<int32_t>(decimal_digits(bcd, 4)); }
+
+std::array<TokenValue, kFeedTokenCount> token_values(const FeedRecord& r) {
+  const AdfWords adf = adf_words(r.adf_khz);
+  return {{
+      number_value(token::vertical_speed, vertical_speed_units(r.vertical_speed_fps)),
+      number_value(token::vsi_scale_switch, 1.0),
+      word_value(token::com, frequency_bcd(r.com1_mhz)),
+      word_value(token::nav1, frequency_bcd(r.nav1_mhz)),
+      word_value(token::nav2, frequency_bcd(r.nav2_mhz)),
+      word_value(token::adf_frequency, adf.frequency),
+      word_value(token::adf_extended_digits, adf.extended_digits),
+      number_value(token::adf_long_form, adf.long_form ? 1.0 : 0.0),
+      word_value(token::transponder, transponder_bcd(r.transponder_code)),
+      number_value(token::elevator_trim, trim_units(r.elevator_trim)),
+      number_value(token::left_tank, tank_units(r.tank_lbs[0])),
+      number_value(token::right_tank, tank_units(r.tank_lbs[1])),
+      number_value(token::left_fuel_flow, r.fuel_flow_pph[0]),
+      number_value(token::right_fuel_flow, r.fuel_flow_pph[1]),
+      number_value(token::engine1_speed, engine_speed_units(r.n2_percent[0])),
+      number_value(token::engine2_speed, engine_speed_units(r.n2_percent[1])),
+  }};
+}
+
+PropertyChanges property_changes(KeyEventId id, uint32_t value, const FeedRecord& current) {
+  PropertyChanges out;
+  for (const TuningEvent& tuning : kTuningEvents) {
+    if (tuning.event != id) continue;
+    const uint32_t stepped = panelhost::step_frequency(frequency_bcd(current.*tuning.frequency),
+                                                       *tuning.band, tuning.part, tuning.direction);
+    out.changes[out.count++] = number_change(tuning.path, frequency_mhz(stepped, *tuning.band));
+    return out;
+  }
+  for (const DigitEvent& digit : kDigitEvents) {
+    if (digit.event != id) continue;
+    if (digit.transponder) {
+      const uint32_t stepped = panelhost::step_digit(transponder_bcd(current.transponder_code), digit.shift, 8);
+      out.changes[out.count++] = integer_change(kTransponderPath, transponder_code(stepped));
+    } else {
+      AdfWords adf = adf_words(current.adf_khz);
+      adf.frequency = panelhost::step_digit(adf.frequency, digit.shift, 10);
+      out.changes[out.count++] = number_change(kAdfPath, adf_khz(adf));
+    }
+    return out;
+  }
+  if (id == event::elevator_trim_set) {
+    const double units = static_cast<double>(static_cast<int32_t>(value));
+    const double clamped = std::fmax(-kTrimFullScale, std::fmin(kTrimFullScale, units));
+    out.changes[out.count++] = number_change(kTrimPath, clamped / kTrimFullScale);
+  } else if (id == event::engine2_ignition) {
+    out.changes[out.count++] = flag_change(kStarterPath, true);
+  } else if (id == event::engine2_starter_cancel) {
+    out.changes[out.count++] = flag_change(kStarterPath, false);
+    out.changes[out.count++] = flag_change(kCutoffPath, true);
+  }
+  return out;
+}
+
+std::string http_request(const PropertyChange& change, std::string_view host) {
+  char value[40];
+  switch (change.kind) {
+    case PropertyChange::Kind::number: std::snprintf(value, sizeof value, "%.10g", change.number); break;
+    case PropertyChange::Kind::integer: std::snprintf(value, sizeof value, "%ld", long(change.integer)); break;
+    case PropertyChange::Kind::flag: std::snprintf(value, sizeof value, "%s", change.flag ? "true" : "false"); break;
+  }
+  const std::string body = std::string("{\"value\":") + value + "}";
+  std::string request = "POST /json";
+  request.append(change.path);
+  request += " HTTP/1.1\r\nHost: ";
+  request.append(host);
+  request += "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body;
+  return request;
+}
+
+}  // namespace panelfeed

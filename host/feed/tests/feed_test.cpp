@@ -1,0 +1,463 @@
+// The flight feed's decoder, its conversions into the host's variables and
+// the key events' property changes for FlightGear.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "feed.h"
+
+namespace {
+
+using namespace panelfeed;
+using panelhost::FrequencyPart;
+using panelhost::kComBand;
+using panelhost::kNavBand;
+
+// A datagram as FlightGear sent it on this machine, engine 2 just started.
+const std::string kDatagram =
+    "gaugefeed/1\tt=180.025\tvs-fps=-12.500\tcom1-mhz=118.025\tnav1-mhz=112.000\t"
+    "nav2-mhz=112.400\tadf-khz=1344.5\txpdr=1200\ttrim=-0.0625\ttank0-lbs=3000.00\t"
+    "tank1-lbs=2998.16\tff0-pph=9321.50\tff1-pph=530.65\tn1-0=100.000\tn1-1=30.000\t"
+    "n2-0=100.000\tn2-1=60.000\trun0=1\trun1=1\taug0=1\taug1=0\tstarter1=0\tcutoff1=0\n";
+
+// kDatagram with the item of KEY replaced by REPLACEMENT ("" drops it).
+std::string with_item(const std::string& key, const std::string& replacement) {
+  const size_t start = kDatagram.find("\t" + key + "=");
+  EXPECT_NE(start, std::string::npos) << key;
+  const size_t end = kDatagram.find_first_of("\t\n", start + 1);
+  return kDatagram.substr(0, start) + (replacement.empty() ? "" : "\t" + replacement) + kDatagram.substr(end);
+}
+
+FeedRecord decoded(const std::string& datagram) {
+  FeedRecord record;
+  EXPECT_EQ(decode_feed(datagram, record), FeedError::none) << datagram;
+  return record;
+}
+
+// Every field, so that "unchanged" means unchanged.
+void expect_same(const FeedRecord& a, const FeedRecord& b) {
+  EXPECT_EQ(a.sim_time_s, b.sim_time_s);
+  EXPECT_EQ(a.vertical_speed_fps, b.vertical_speed_fps);
+  EXPECT_EQ(a.com1_mhz, b.com1_mhz);
+  EXPECT_EQ(a.nav1_mhz, b.nav1_mhz);
+  EXPECT_EQ(a.nav2_mhz, b.nav2_mhz);
+  EXPECT_EQ(a.adf_khz, b.adf_khz);
+  EXPECT_EQ(a.transponder_code, b.transponder_code);
+  EXPECT_EQ(a.elevator_trim, b.elevator_trim);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(a.tank_lbs[i], b.tank_lbs[i]);
+    EXPECT_EQ(a.fuel_flow_pph[i], b.fuel_flow_pph[i]);
+    EXPECT_EQ(a.n1_percent[i], b.n1_percent[i]);
+    EXPECT_EQ(a.n2_percent[i], b.n2_percent[i]);
+    EXPECT_EQ(a.running[i], b.running[i]);
+    EXPECT_EQ(a.augmentation[i], b.augmentation[i]);
+  }
+  EXPECT_EQ(a.engine2_starter, b.engine2_starter);
+  EXPECT_EQ(a.engine2_cutoff, b.engine2_cutoff);
+}
+
+TEST(FeedDecode, ReadsEveryFieldOfADatagram) {
+  const FeedRecord r = decoded(kDatagram);
+  EXPECT_EQ(r.sim_time_s, 180.025);
+  EXPECT_EQ(r.vertical_speed_fps, -12.5);
+  EXPECT_EQ(r.com1_mhz, 118.025);
+  EXPECT_EQ(r.nav1_mhz, 112.0);
+  EXPECT_EQ(r.nav2_mhz, 112.4);
+  EXPECT_EQ(r.adf_khz, 1344.5);
+  EXPECT_EQ(r.transponder_code, 1200);
+  EXPECT_EQ(r.elevator_trim, -0.0625);
+  EXPECT_EQ(r.tank_lbs[0], 3000.0);
+  EXPECT_EQ(r.tank_lbs[1], 2998.16);
+  EXPECT_EQ(r.fuel_flow_pph[0], 9321.5);
+  EXPECT_EQ(r.fuel_flow_pph[1], 530.65);
+  EXPECT_EQ(r.n1_percent[0], 100.0);
+  EXPECT_EQ(r.n1_percent[1], 30.0);
+  EXPECT_EQ(r.n2_percent[0], 100.0);
+  EXPECT_EQ(r.n2_percent[1], 60.0);
+  EXPECT_TRUE(r.running[0]);
+  EXPECT_TRUE(r.running[1]);
+  EXPECT_TRUE(r.augmentation[0]);
+  EXPECT_FALSE(r.augmentation[1]);
+  EXPECT_FALSE(r.engine2_starter);
+  EXPECT_FALSE(r.engine2_cutoff);
+}
+
+TEST(FeedDecode, TakesTheItemsInAnyOrder) {
+  // The same items, last first.
+  std::vector<std::string> items;
+  const std::string body = kDatagram.substr(kFeedVersion.size() + 1, kDatagram.size() - kFeedVersion.size() - 2);
+  for (size_t start = 0; start <= body.size();) {
+    const size_t end = std::min(body.find('\t', start), body.size());
+    items.push_back(body.substr(start, end - start));
+    start = end + 1;
+  }
+  std::string reversed(kFeedVersion);
+  for (auto it = items.rbegin(); it != items.rend(); ++it) reversed += "\t" + *it;
+  expect_same(decoded(reversed + "\n"), decoded(kDatagram));
+}
+
+struct Malformed {
+  const char* rule;
+  std::string datagram;
+  FeedError error;
+};
+
+TEST(FeedDecode, RejectsAMalformedDatagramWholeAndLeavesTheRecord) {
+  const std::string body = kDatagram.substr(0, kDatagram.size() - 1);
+  const Malformed cases[] = {
+      {"empty", "", FeedError::not_one_line},
+      {"no newline: cut short", body, FeedError::not_one_line},
+      {"two lines", kDatagram + kDatagram, FeedError::not_one_line},
+      {"carriage return", body + "\r\n", FeedError::not_one_line},
+      {"NUL inside", with_item("trim", std::string("trim=0.1\0", 9)), FeedError::not_one_line},
+      {"another protocol", "gaugefeed/2" + kDatagram.substr(11), FeedError::wrong_version},
+      {"no version", kDatagram.substr(12), FeedError::wrong_version},
+      {"version only", "gaugefeed/1\n", FeedError::missing_key},
+      {"unknown key", body + "\tgear=1\n", FeedError::unknown_key},
+      {"key in capitals", with_item("t", "T=180.025"), FeedError::unknown_key},
+      {"item without =", with_item("xpdr", "xpdr"), FeedError::unknown_key},
+      {"empty item", with_item("trim", "\ttrim=0.0"), FeedError::unknown_key},
+      {"trailing tab", body + "\t\n", FeedError::unknown_key},
+      {"blank as separator", with_item("trim", "trim=0.0 n9=1"), FeedError::bad_value},
+      {"repeated key", body + "\tt=181.000\n", FeedError::repeated_key},
+      {"missing key", with_item("n2-1", ""), FeedError::missing_key},
+      {"missing flag", with_item("cutoff1", ""), FeedError::missing_key},
+      {"empty value", with_item("vs-fps", "vs-fps="), FeedError::bad_value},
+      {"nan", with_item("vs-fps", "vs-fps=nan"), FeedError::bad_value},
+      {"-nan", with_item("vs-fps", "vs-fps=-nan"), FeedError::bad_value},
+      {"inf", with_item("n2-1", "n2-1=inf"), FeedError::bad_value},
+      {"exponent", with_item("n2-1", "n2-1=1e5"), FeedError::bad_value},
+      {"plus sign", with_item("trim", "trim=+0.5"), FeedError::bad_value},
+      {"leading blank", with_item("trim", "trim= 0.5"), FeedError::bad_value},
+      {"point without fraction", with_item("trim", "trim=1."), FeedError::bad_value},
+      {"fraction without whole", with_item("trim", "trim=.5"), FeedError::bad_value},
+      {"two points", with_item("com1-mhz", "com1-mhz=118.0.25"), FeedError::bad_value},
+      {"double minus", with_item("vs-fps", "vs-fps=--1.0"), FeedError::bad_value},
+      {"hexadecimal", with_item("adf-khz", "adf-khz=0x10"), FeedError::bad_value},
+      {"too many digits", with_item("t", "t=" + std::string(40, '1')), FeedError::bad_value},
+      {"fraction in an integer", with_item("xpdr", "xpdr=1200.5"), FeedError::bad_value},
+      {"integer past 32 bits", with_item("xpdr", "xpdr=4294968496"), FeedError::bad_value},
+      {"bare minus integer", with_item("xpdr", "xpdr=-"), FeedError::bad_value},
+      {"flag 2", with_item("run1", "run1=2"), FeedError::bad_value},
+      {"flag as a word", with_item("aug0", "aug0=true"), FeedError::bad_value},
+      {"flag as a number", with_item("starter1", "starter1=1.0"), FeedError::bad_value},
+  };
+  const FeedRecord before = decoded(kDatagram);
+  for (const Malformed& c : cases) {
+    FeedRecord record = before;
+    EXPECT_EQ(decode_feed(c.datagram, record), c.error)
+        << c.rule << ": got " << feed_error_name(decode_feed(c.datagram, record));
+    expect_same(record, before);
+  }
+}
+
+TEST(FeedDecode, NeverTakesADatagramCutShort) {
+  // Whatever the receive buffer cut off, the rest is not a datagram.
+  for (size_t length = 0; length < kDatagram.size(); ++length) {
+    FeedRecord record;
+    EXPECT_NE(decode_feed(kDatagram.substr(0, length), record), FeedError::none) << length;
+  }
+}
+
+TEST(FeedDecode, TheDecoderCountsWhatItTakesAndRejects) {
+  FeedDecoder decoder;
+  FeedRecord record;
+  decoder.decode(kDatagram, record);
+  decoder.decode(with_item("n2-1", ""), record);
+  decoder.decode(kDatagram, record);
+  decoder.decode(with_item("vs-fps", "vs-fps=nan"), record);
+  decoder.decode(with_item("n1-0", ""), record);
+  EXPECT_EQ(decoder.accepted(), 2u);
+  EXPECT_EQ(decoder.rejected(), 3u);
+  EXPECT_EQ(decoder.rejected(FeedError::missing_key), 2u);
+  EXPECT_EQ(decoder.rejected(FeedError::bad_value), 1u);
+  EXPECT_EQ(decoder.rejected(FeedError::none), 0u);
+}
+
+std::string read_file(const char* path) {
+  std::string text;
+  if (FILE* file = std::fopen(path, "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+std::vector<std::string> elements(const std::string& text, const std::string& tag) {
+  std::vector<std::string> found;
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const size_t start = at + open.size();
+    found.push_back(text.substr(start, text.find(close, start) - start));
+  }
+  return found;
+}
+
+TEST(FeedProtocol, FlightGearsProtocolFileSendsExactlyTheDecodersKeys) {
+  const std::string protocol = read_file(FEED_PROTOCOL_PATH);
+  ASSERT_FALSE(protocol.empty()) << FEED_PROTOCOL_PATH;
+  EXPECT_EQ(elements(protocol, "var_separator"), std::vector<std::string>{"tab"});
+  EXPECT_EQ(elements(protocol, "line_separator"), std::vector<std::string>{"newline"});
+  const std::vector<std::string> formats = elements(protocol, "format");
+  const std::vector<std::string> types = elements(protocol, "type");
+  ASSERT_EQ(formats.size(), kFeedFieldCount + 1);
+  ASSERT_EQ(types.size(), kFeedFieldCount);
+  EXPECT_EQ(formats[0], kFeedVersion);
+  for (size_t i = 0; i < kFeedFieldCount; ++i) {
+    const FeedField& field = feed_fields()[i];
+    const std::string& format = formats[i + 1];
+    EXPECT_EQ(format.substr(0, format.find('=')), field.key);
+    // A number in %f form, the others with %d, as the decoder reads them.
+    const char* type = field.kind == FieldKind::number ? "float" : field.kind == FieldKind::integer ? "int" : "bool";
+    EXPECT_EQ(types[i], type) << field.key;
+    const std::string conversion = format.substr(format.find('=') + 1);
+    if (field.kind == FieldKind::number)
+      EXPECT_TRUE(conversion.size() == 4 && conversion.substr(0, 2) == "%." && conversion[3] == 'f') << format;
+    else
+      EXPECT_EQ(conversion, "%d") << format;
+  }
+}
+
+TEST(FeedUnits, EngineScalePutsTheLampsAndTheStarterWhereTheJetHasThem) {
+  // Measured on FlightGear: the afterburner lights at full throttle, N2
+  // 100%, and goes out at 0.99, N2 99.6%; idle is N2 60%; the starter alone
+  // spins the engine to 25.2% with the fuel shut off.
+  EXPECT_GE(engine_speed_units(100.0), 14894.0);
+  EXPECT_LT(engine_speed_units(99.6), 14894.0);
+  EXPECT_GT(engine_speed_units(60.0), 8092.0);  // idle is past the cut-out
+  EXPECT_LT(engine_speed_units(54.3), 8092.0);
+  EXPECT_GT(engine_speed_units(54.4), 8092.0);
+  EXPECT_LT(engine_speed_units(33.5), 5000.0);
+  EXPECT_GT(engine_speed_units(33.6), 5000.0);
+  EXPECT_LT(engine_speed_units(25.2), 5000.0);  // a cancel while motoring plays its sounds
+  EXPECT_DOUBLE_EQ(engine_speed_units(110.0), 16384.0);
+}
+
+TEST(FeedUnits, ConversionsIntoTheHostsUnits) {
+  struct Case {
+    const char* rule;
+    double got, expected;
+  } cases[] = {
+      {"level flight", vertical_speed_units(0.0), 0.0},
+      {"1000 ft/min is the dial's 10", vertical_speed_units(1000.0 / 60.0), 2560.0},
+      {"1500 ft/min down", vertical_speed_units(-25.0), -3840.0},
+      {"3000 ft/min, the end mark", vertical_speed_units(50.0), 7680.0},
+      {"full tank on the 3400 lb scale", tank_units(3400.0) * 6.0, 3400.0},
+      {"3000 lb", tank_units(3000.0), 500.0},
+      {"trim full nose up", trim_units(1.0), 16384.0},
+      {"trim one step down", trim_units(-0.0625), -1024.0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.got, c.expected) << c.rule;
+}
+
+TEST(FeedUnits, RadioValuesInBcd) {
+  struct Frequency {
+    double mhz;
+    uint32_t bcd;
+  } frequencies[] = {
+      {118.000, 0x1800}, {118.025, 0x1802}, {118.075, 0x1807}, {121.5, 0x2150}, {136.975, 0x3697},
+      {108.0, 0x0800},   {117.95, 0x1795},  {112.4, 0x1240},   {118.0083, 0x1800},  // 8.33 kHz channel
+      {0.0, 0x0000},     {99.0, 0x0000},    {250.0, 0x9999},  // held at the word's ends
+  };
+  for (const Frequency& f : frequencies) EXPECT_EQ(frequency_bcd(f.mhz), f.bcd) << f.mhz;
+  EXPECT_DOUBLE_EQ(frequency_mhz(0x1802, kComBand), 118.025);
+  EXPECT_DOUBLE_EQ(frequency_mhz(0x1807, kComBand), 118.075);
+  EXPECT_DOUBLE_EQ(frequency_mhz(0x1795, kNavBand), 117.95);
+  EXPECT_DOUBLE_EQ(frequency_mhz(0x0800, kNavBand), 108.0);
+
+  struct Adf {
+    double khz;
+    uint32_t frequency, extended;
+    bool long_form;
+  } adfs[] = {
+      {392.0, 0x392, 0x000, false}, {190.0, 0x190, 0x000, false},  {1344.5, 0x344, 0x105, true},
+      {1750.0, 0x750, 0x100, true}, {415.5, 0x415, 0x005, true},   {0.0, 0x000, 0x000, false},
+      {-5.0, 0x000, 0x000, false},  {12000.0, 0x999, 0x909, true},  // held at 9999.9
+  };
+  for (const Adf& a : adfs) {
+    const AdfWords words = adf_words(a.khz);
+    EXPECT_EQ(words.frequency, a.frequency) << a.khz;
+    EXPECT_EQ(words.extended_digits, a.extended) << a.khz;
+    EXPECT_EQ(words.long_form, a.long_form) << a.khz;
+  }
+  EXPECT_DOUBLE_EQ(adf_khz(adf_words(1344.5)), 1344.5);
+
+  struct Code {
+    int32_t code;
+    uint32_t bcd;
+  } codes[] = {{1200, 0x1200}, {7700, 0x7700}, {21, 0x0021}, {0, 0x0000}, {-1, 0x0000}, {12345, 0x9999}};
+  for (const Code& c : codes) EXPECT_EQ(transponder_bcd(c.code), c.bcd) << c.code;
+  EXPECT_EQ(transponder_code(0x7700), 7700);
+}
+
+TEST(FeedUnits, ADatagramSetsEveryVariableTheFeedDrives) {
+  struct Expected {
+    VariableToken token;
+    bool is_word;
+    uint32_t word;
+    double number;
+  } expected[] = {
+      {0x41, false, 0, -12.5 * 153.6}, {0x14F, false, 0, 1.0},           {0x17, true, 0x1802, 0},
+      {0x18, true, 0x1200, 0},         {0x1b, true, 0x1240, 0},          {0x10, true, 0x344, 0},
+      {0x12, true, 0x105, 0},          {0x11, false, 0, 1.0},            {0x26, true, 0x1200, 0},
+      {0x13E, false, 0, -1024.0},      {0x130, false, 0, 500.0},         {0x12F, false, 0, 2998.16 / 6},
+      {0x8A, false, 0, 9321.5},        {0xAD, false, 0, 530.65},         {0x87, false, 0, 100.0 * 16384 / 110},
+      {0xAA, false, 0, 60.0 * 16384 / 110},
+  };
+  const auto values = token_values(decoded(kDatagram));
+  ASSERT_EQ(values.size(), std::size(expected));
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(values[i].token, expected[i].token) << i;
+    EXPECT_EQ(values[i].is_word, expected[i].is_word) << std::hex << values[i].token;
+    if (expected[i].is_word)
+      EXPECT_EQ(values[i].word, expected[i].word) << std::hex << values[i].token;
+    else
+      EXPECT_DOUBLE_EQ(values[i].number, expected[i].number) << std::hex << values[i].token;
+  }
+}
+
+struct EventCase {
+  const char* rule;
+  KeyEventId event;
+  uint32_t value;
+  std::vector<PropertyChange> changes;
+};
+
+PropertyChange number(std::string_view path, double v) { return {path, PropertyChange::Kind::number, v, 0, false}; }
+PropertyChange integer(std::string_view path, int32_t v) { return {path, PropertyChange::Kind::integer, 0, v, false}; }
+PropertyChange flag(std::string_view path, bool v) { return {path, PropertyChange::Kind::flag, 0, 0, v}; }
+
+TEST(FeedEvents, KeyEventsBecomeFlightGearPropertyChanges) {
+  FeedRecord current = decoded(kDatagram);
+  current.com1_mhz = 136.975;
+  current.nav1_mhz = 117.95;
+  current.nav2_mhz = 108.0;
+  current.adf_khz = 1399.5;
+  current.transponder_code = 7707;
+  const char* com = "/instrumentation/comm[0]/frequencies/selected-mhz";
+  const char* nav1 = "/instrumentation/nav[0]/frequencies/selected-mhz";
+  const char* nav2 = "/instrumentation/nav[1]/frequencies/selected-mhz";
+  const char* adf = "/instrumentation/adf[0]/frequencies/selected-khz";
+  const char* transponder = "/instrumentation/transponder/id-code";
+  const char* trim = "/controls/flight/elevator-trim";
+  const char* starter = "/controls/engines/engine[1]/starter";
+  const char* cutoff = "/controls/engines/engine[1]/cutoff";
+  const EventCase cases[] = {
+      {"COM whole MHz up wraps to the band's bottom", 0x10065, 0, {number(com, 118.975)}},
+      {"COM whole MHz down", 0x10064, 0, {number(com, 135.975)}},
+      {"COM fraction up wraps without a carry", 0x10067, 0, {number(com, 136.0)}},
+      {"COM fraction down keeps the 25 kHz channel", 0x10066, 0, {number(com, 136.95)}},
+      {"NAV1 whole MHz up wraps", 0x10069, 0, {number(nav1, 108.95)}},
+      {"NAV1 fraction up wraps", 0x1006b, 0, {number(nav1, 117.0)}},
+      {"NAV2 fraction down wraps", 0x1006e, 0, {number(nav2, 108.95)}},
+      {"NAV2 whole MHz down wraps", 0x1006c, 0, {number(nav2, 117.0)}},
+      {"ADF hundreds up, thousands and tenths kept", 0x10070, 0, {number(adf, 1499.5)}},
+      {"ADF tens up wraps without a carry", 0x10071, 0, {number(adf, 1309.5)}},
+      {"ADF units up wraps", 0x10072, 0, {number(adf, 1390.5)}},
+      {"transponder first digit up wraps at 8", 0x10073, 0, {integer(transponder, 707)}},
+      {"transponder second digit up wraps", 0x10074, 0, {integer(transponder, 7007)}},
+      {"transponder third digit up", 0x10075, 0, {integer(transponder, 7717)}},
+      {"transponder fourth digit up wraps", 0x10076, 0, {integer(transponder, 7700)}},
+      {"trim to full nose up", 0x100AA, 16384, {number(trim, 1.0)}},
+      {"trim one step down, a negative value", 0x100AA, static_cast<uint32_t>(-1024), {number(trim, -0.0625)}},
+      {"trim neutral", 0x100AA, 0, {number(trim, 0.0)}},
+      {"trim beyond the range held at its end", 0x100AA, 40000, {number(trim, 1.0)}},
+      {"ignition engages engine 2's starter", 0x1018E, 0, {flag(starter, true)}},
+      {"cancel drops the starter and shuts the fuel", 0x1018D, 0, {flag(starter, false), flag(cutoff, true)}},
+      {"a line switch asks nothing of FlightGear", 0x10132, 0, {}},
+      {"an unknown event asks nothing", 0x10000, 0, {}},
+  };
+  for (const EventCase& c : cases) {
+    const PropertyChanges got = property_changes(c.event, c.value, current);
+    ASSERT_EQ(got.count, c.changes.size()) << c.rule;
+    for (size_t i = 0; i < got.count; ++i) {
+      const PropertyChange &g = got.changes[i], &e = c.changes[i];
+      EXPECT_EQ(g.path, e.path) << c.rule;
+      EXPECT_EQ(g.kind, e.kind) << c.rule;
+      EXPECT_NEAR(g.number, e.number, 1e-9) << c.rule;
+      EXPECT_EQ(g.integer, e.integer) << c.rule;
+      EXPECT_EQ(g.flag, e.flag) << c.rule;
+    }
+  }
+}
+
+TEST(FeedEvents, TuningThroughFlightGearLandsWhereTheHostsModelsStep) {
+  // On every channel of each band: what FlightGear is told, read back
+  // through the feed, is the models' step of what the readout showed.
+  struct Radio {
+    KeyEventId first_event;
+    double FeedRecord::*frequency;
+    const panelhost::RadioBand* band;
+  } radios[] = {{0x10064, &FeedRecord::com1_mhz, &kComBand},
+                {0x10068, &FeedRecord::nav1_mhz, &kNavBand},
+                {0x1006c, &FeedRecord::nav2_mhz, &kNavBand}};
+  const struct {
+    FrequencyPart part;
+    int direction;
+  } steps[] = {{FrequencyPart::whole_mhz, -1}, {FrequencyPart::whole_mhz, +1},
+               {FrequencyPart::fraction, -1}, {FrequencyPart::fraction, +1}};
+  FeedRecord current = decoded(kDatagram);
+  int checked = 0;
+  for (const Radio& radio : radios) {
+    for (int khz = radio.band->low_mhz * 1000; khz < (radio.band->high_mhz + 1) * 1000; khz += radio.band->step_khz) {
+      current.*radio.frequency = khz / 1000.0;
+      const uint32_t shown = frequency_bcd(current.*radio.frequency);
+      for (int s = 0; s < 4; ++s) {
+        const PropertyChanges got = property_changes(radio.first_event + s, 0, current);
+        ASSERT_EQ(got.count, 1u);
+        EXPECT_EQ(frequency_bcd(got.changes[0].number),
+                  panelhost::step_frequency(shown, *radio.band, steps[s].part, steps[s].direction))
+            << khz << " event " << std::hex << radio.first_event + s;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, (19 * 40 + 10 * 20 * 2) * 4);
+
+  for (int khz = 190; khz <= 1750; ++khz) {
+    current.adf_khz = khz;
+    for (int d = 0; d < 3; ++d) {
+      const PropertyChanges got = property_changes(0x10070 + d, 0, current);
+      ASSERT_EQ(got.count, 1u);
+      EXPECT_EQ(adf_words(got.changes[0].number).frequency,
+                panelhost::step_digit(adf_words(khz).frequency, 8 - 4 * d, 10))
+          << khz;
+      EXPECT_EQ(adf_words(got.changes[0].number).extended_digits, adf_words(khz).extended_digits) << khz;
+    }
+  }
+  for (int code = 0; code <= 7777; ++code) {
+    if (code % 10 > 7 || code / 10 % 10 > 7 || code / 100 % 10 > 7) continue;
+    current.transponder_code = code;
+    for (int d = 0; d < 4; ++d) {
+      const PropertyChanges got = property_changes(0x10073 + d, 0, current);
+      EXPECT_EQ(transponder_bcd(got.changes[0].integer),
+                panelhost::step_digit(transponder_bcd(code), 12 - 4 * d, 8))
+          << code;
+    }
+  }
+}
+
+TEST(FeedEvents, TheHttpRequestThatMakesAChange) {
+  struct Case {
+    PropertyChange change;
+    const char* body;
+  } cases[] = {
+      {number("/instrumentation/comm[0]/frequencies/selected-mhz", 118.025), "{\"value\":118.025}"},
+      {number("/controls/flight/elevator-trim", -0.0625), "{\"value\":-0.0625}"},
+      {integer("/instrumentation/transponder/id-code", 7700), "{\"value\":7700}"},
+      {flag("/controls/engines/engine[1]/starter", true), "{\"value\":true}"},
+      {flag("/controls/engines/engine[1]/cutoff", false), "{\"value\":false}"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = c.body;
+    EXPECT_EQ(http_request(c.change, "127.0.0.1:5501"),
+              "POST /json" + std::string(c.change.path) + " HTTP/1.1\r\nHost: 127.0.0.1:5501\r\n" +
+                  "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                  "\r\n\r\n" + body);
+  }
+}
+
+}  // namespace
