@@ -33,7 +33,7 @@ struct FeedRecord {
   double com1_mhz = 0, nav1_mhz = 0, nav2_mhz = 0;
   double adf_khz = 0;
   int32_t transponder_code = 0;  // as FlightGear keeps it: 1200 is code 1200
-  double elevator_trim = 0;      // -1 .. 1, nose up positive
+  double elevator_trim = 0;      // -1 .. 1, positive FlightGear's "trim up"
   double tank_lbs[2] = {};
   double fuel_flow_pph[2] = {};
   double n1_percent[2] = {};
