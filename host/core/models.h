@@ -12,24 +12,8 @@
 
 namespace panelhost {
 
-// A radio band in BCD frequency terms: whole megahertz low .. high, the
-// fraction in steps of step_khz.
-struct RadioBand {
-  int low_mhz, high_mhz, step_khz;
-};
-constexpr RadioBand kComBand = {118, 136, 25};  // 118.000 .. 136.975
-constexpr RadioBand kNavBand = {108, 117, 50};  // 108.00 .. 117.95
-
-enum class FrequencyPart { whole_mhz, fraction };
-
-// One click on a radio's tuning area: the whole megahertz or the fraction
-// of BCD frequency BCD one step in DIRECTION (+1 or -1), wrapping within the
-// band without carrying into the other part.
-uint32_t step_frequency(uint32_t bcd, const RadioBand& band, FrequencyPart part, int direction);
-
-// One digit of a BCD word (at SHIFT bits) up by one, wrapping below MODULUS:
-// 8 for a transponder digit, 10 for an ADF digit.
-uint32_t step_digit(uint32_t bcd, int shift, int modulus);
+// The radio bands and their tuning steps (RadioBand, step_frequency,
+// step_digit) are public in host.h: the flight feed tunes FlightGear by them.
 
 // Engine 2 as the starter sees it (vars::engine2_speed): still until ignition, then
 // spooling up to idle past the starter's cut-out; after a cancel it winds

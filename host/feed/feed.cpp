@@ -8,26 +8,9 @@ namespace panelfeed {
 
 namespace {
 
-// The host's variables and key events that the feed drives or answers.
-namespace token {
-constexpr VariableToken adf_frequency = 0x10;
-constexpr VariableToken adf_long_form = 0x11;
-constexpr VariableToken adf_extended_digits = 0x12;
-constexpr VariableToken com = 0x17;
-constexpr VariableToken nav1 = 0x18;
-constexpr VariableToken nav2 = 0x1b;
-constexpr VariableToken transponder = 0x26;
-constexpr VariableToken vertical_speed = 0x41;
-constexpr VariableToken engine1_speed = 0x87;
-constexpr VariableToken left_fuel_flow = 0x8A;
-constexpr VariableToken engine2_speed = 0xAA;
-constexpr VariableToken right_fuel_flow = 0xAD;
-constexpr VariableToken right_tank = 0x12F;
-constexpr VariableToken left_tank = 0x130;
-constexpr VariableToken elevator_trim = 0x13E;
-constexpr VariableToken vsi_scale_switch = 0x14F;
-}  // namespace token
+namespace token = panelhost::vars;
 
+// The key events the feed answers.
 namespace event {
 constexpr KeyEventId elevator_trim_set = 0x100AA;
 constexpr KeyEventId engine2_ignition = 0x1018E;
@@ -285,11 +268,11 @@ double engine_speed_units(double n2_percent) {
 }
 
 double vertical_speed_units(double feet_per_second) {
-  constexpr double kUnitsPerDialFigure = 256.0, kFeetPerMinutePerFigure = 100.0;
-  return feet_per_second * 60.0 / kFeetPerMinutePerFigure * kUnitsPerDialFigure;
+  constexpr double kFeetPerMinutePerFigure = 100.0;
+  return feet_per_second * 60.0 / kFeetPerMinutePerFigure * panelhost::kVsiUnitsPerFigure;
 }
 
-double tank_units(double pounds) { return pounds / 6.0; }
+double tank_units(double pounds) { return pounds / panelhost::kFuelPoundsPerUnit; }
 
 double trim_units(double trim) { return trim * kTrimFullScale; }
 
@@ -331,16 +314,16 @@ std::array<TokenValue, kFeedTokenCount> token_values(const FeedRecord& r) {
   return {{
       number_value(token::vertical_speed, vertical_speed_units(r.vertical_speed_fps)),
       number_value(token::vsi_scale_switch, 1.0),
-      word_value(token::com, frequency_bcd(r.com1_mhz)),
-      word_value(token::nav1, frequency_bcd(r.nav1_mhz)),
-      word_value(token::nav2, frequency_bcd(r.nav2_mhz)),
+      word_value(token::com_frequency, frequency_bcd(r.com1_mhz)),
+      word_value(token::nav1_frequency, frequency_bcd(r.nav1_mhz)),
+      word_value(token::nav2_frequency, frequency_bcd(r.nav2_mhz)),
       word_value(token::adf_frequency, adf.frequency),
       word_value(token::adf_extended_digits, adf.extended_digits),
-      number_value(token::adf_long_form, adf.long_form ? 1.0 : 0.0),
-      word_value(token::transponder, transponder_bcd(r.transponder_code)),
+      number_value(token::adf_extended_switch, adf.long_form ? 1.0 : 0.0),
+      word_value(token::transponder_code, transponder_bcd(r.transponder_code)),
       number_value(token::elevator_trim, trim_units(r.elevator_trim)),
-      number_value(token::left_tank, tank_units(r.tank_lbs[0])),
-      number_value(token::right_tank, tank_units(r.tank_lbs[1])),
+      number_value(token::left_tank_fuel, tank_units(r.tank_lbs[0])),
+      number_value(token::right_tank_fuel, tank_units(r.tank_lbs[1])),
       number_value(token::left_fuel_flow, r.fuel_flow_pph[0]),
       number_value(token::right_fuel_flow, r.fuel_flow_pph[1]),
       number_value(token::engine1_speed, engine_speed_units(r.n2_percent[0])),

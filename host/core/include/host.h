@@ -347,6 +347,27 @@ const VariableInfo* variable_named(std::string_view name);
 // holds a number.
 VariableKind variable_kind(VariableToken token);
 
+// The radio bands the tuning clicks step through, in BCD frequency terms:
+// whole megahertz low .. high, the fraction in steps of step_khz. The
+// models tune the host's variables by these rules and the flight feed
+// tunes FlightGear's radios by them.
+struct RadioBand {
+  int low_mhz, high_mhz, step_khz;
+};
+constexpr RadioBand kComBand = {118, 136, 25};  // 118.000 .. 136.975
+constexpr RadioBand kNavBand = {108, 117, 50};  // 108.00 .. 117.95
+
+enum class FrequencyPart { whole_mhz, fraction };
+
+// One click on a radio's tuning area: the whole megahertz or the fraction
+// of BCD frequency BCD one step in DIRECTION (+1 or -1), wrapping within the
+// band without carrying into the other part.
+uint32_t step_frequency(uint32_t bcd, const RadioBand& band, FrequencyPart part, int direction);
+
+// One digit of a BCD word (at SHIFT bits) up by one, wrapping below MODULUS:
+// 8 for a transponder digit, 10 for an ADF digit.
+uint32_t step_digit(uint32_t bcd, int shift, int modulus);
+
 // ------------------------------------------------------------ panel layouts
 
 // A panel layout in the simulator's panel.cfg form: lines

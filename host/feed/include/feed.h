@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "models.h"
+#include "host.h"
 #include "panel.h"
 
 namespace panelfeed {
