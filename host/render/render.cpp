@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 
 namespace panelhost {
@@ -38,6 +39,19 @@ void draw_bitmap(Image& canvas, const Bitmap& bitmap, int x, int y, bool skip_bl
                                                         bitmap.record.height});
 }
 
+// std::floor for the needle's inner loop, exact for any value an int holds.
+// On the x87 a plain conversion to int changes the control word twice, and
+// the C library's floor is a call; together they cost more than the rest of
+// the loop. Adding 1.5 x 2^52 rounds to the nearest integer in the double's
+// low bits; one comparison then turns the nearest into the floor.
+inline int floor_to_int(double value) {
+  const double shifted = value + 6755399441055744.0;
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);  // the store rounds to a double
+  const int nearest = static_cast<int>(static_cast<uint32_t>(bits));
+  return nearest > value ? nearest - 1 : nearest;
+}
+
 uint32_t blend(uint32_t under, uint32_t r, uint32_t g, uint32_t b, int samples, int total) {
   auto mix = [&](int shift, uint32_t sum) {
     uint32_t below = (under >> shift) & 0xFF;
@@ -58,13 +72,23 @@ void draw_needle(Image& canvas, const NeedleElement& needle, const Bitmap& bitma
   const double pivot_x = needle.head.x + 0.5, pivot_y = needle.head.y + 0.5;
   const double origin_x = needle.head.offset_x + 0.5, origin_y = needle.head.offset_y + 0.5;
   const int w = bitmap.record.width, h = bitmap.record.height;
-  // Only the pixels the turned bitmap can reach.
-  const double reach = std::hypot(double(std::max(needle.head.offset_x, w - needle.head.offset_x)),
-                                  double(std::max(needle.head.offset_y, h - needle.head.offset_y))) + 2;
-  const int x0 = std::max(0, int(std::floor(pivot_x - reach)));
-  const int x1 = std::min(canvas.width - 1, int(std::ceil(pivot_x + reach)));
-  const int y0 = std::max(0, int(std::floor(pivot_y - reach)));
-  const int y1 = std::min(canvas.height - 1, int(std::ceil(pivot_y + reach)));
+  // Only the pixels the turned bitmap covers: the box around its four
+  // corners, turned onto the canvas, and a pixel more.
+  double left = pivot_x, right = pivot_x, top = pivot_y, bottom = pivot_y;
+  const double corners[4][2] = {{0, 0}, {double(w), 0}, {0, double(h)}, {double(w), double(h)}};
+  for (const auto& corner : corners) {
+    const double du = corner[0] - origin_x, dv = corner[1] - origin_y;
+    // The forward turn: the inverse of the one below.
+    const double x = pivot_x + c * du - s * dv, y = pivot_y + s * du + c * dv;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  const int x0 = std::max(0, int(std::floor(left)) - 1);
+  const int x1 = std::min(canvas.width - 1, int(std::ceil(right)) + 1);
+  const int y0 = std::max(0, int(std::floor(top)) - 1);
+  const int y1 = std::min(canvas.height - 1, int(std::ceil(bottom)) + 1);
   const bool skip_black = transparent(needle.head);
   constexpr int total = kNeedleSamples * kNeedleSamples;
   for (int y = y0; y <= y1; ++y) {
@@ -78,7 +102,7 @@ void draw_needle(Image& canvas, const NeedleElement& needle, const Bitmap& bitma
           // The inverse turn takes the canvas point back into the bitmap.
           const double u = c * dx + s * dy + origin_x;
           const double v = -s * dx + c * dy + origin_y;
-          const int bx = int(std::floor(u)), by = int(std::floor(v));
+          const int bx = floor_to_int(u), by = floor_to_int(v);
           if (bx < 0 || by < 0 || bx >= w || by >= h) continue;
           const uint32_t p = bitmap.pixels[static_cast<size_t>(by) * w + bx];
           if (skip_black && p == 0) continue;
@@ -96,10 +120,21 @@ void draw_needle(Image& canvas, const NeedleElement& needle, const Bitmap& bitma
 void draw_string(Image& canvas, const ElementState& element, const TextPainter& paint_text) {
   const auto& string = *reinterpret_cast<const StringElement*>(element.record);
   if (string.box_width <= 0 || string.box_height <= 0) return;
-  Image box(string.box_width, string.box_height, pixel_from_colour(string.background_colour));
+  // One box kept for every string drawn: it only grows, so drawing a gauge
+  // again allocates nothing. The renderer runs on one thread.
+  static Image box;
+  box.width = string.box_width;
+  box.height = string.box_height;
+  box.pixels.assign(static_cast<size_t>(box.width) * box.height,
+                    pixel_from_colour(string.background_colour));
   const char* buffer = element.text.get();
-  std::string text = buffer ? std::string(buffer, strnlen(buffer, element.text_capacity)) : "";
-  if (paint_text && !text.empty()) paint_text(string, text.c_str(), box);
+  const size_t length = buffer ? strnlen(buffer, element.text_capacity) : 0;
+  if (paint_text && length > 0) {
+    // The buffer may lack its NUL; the painter gets a terminated copy.
+    static std::string text;
+    text.assign(buffer, length);
+    paint_text(string, text.c_str(), box);
+  }
   paste_image(canvas, box, string.head.x, string.head.y);
 }
 
@@ -141,7 +176,12 @@ Image render_tree(const ElementTree& tree, const TextPainter& paint_text, uint32
   const ElementState& root = tree.elements[0];
   if (root.images.empty() || !root.images[0]->loaded) return {};
   Image canvas(root.images[0]->record.width, root.images[0]->record.height, backdrop);
+  render_tree_over(tree, paint_text, canvas);
+  return canvas;
+}
 
+void render_tree_over(const ElementTree& tree, const TextPainter& paint_text, Image& canvas) {
+  if (tree.elements.empty()) return;
   for (int index = 0; index < static_cast<int>(tree.elements.size()); ++index) {
     const ElementState& element = tree.elements[index];
     if (hidden(tree, index)) continue;
@@ -188,13 +228,19 @@ Image render_tree(const ElementTree& tree, const TextPainter& paint_text, uint32
         break;
     }
   }
-  return canvas;
 }
 
 Image scale_image(const Image& source, int width, int height) {
   if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return {};
   if (width == source.width && height == source.height) return source;
   Image out(width, height);
+  scale_image_into(source, out);
+  return out;
+}
+
+void scale_image_into(const Image& source, Image& out) {
+  const int width = out.width, height = out.height;
+  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return;
   // Enough samples per target pixel to touch every source pixel it covers.
   const int nx = std::clamp((source.width + width - 1) / width, 1, 8) * 2;
   const int ny = std::clamp((source.height + height - 1) / height, 1, 8) * 2;
@@ -215,7 +261,6 @@ Image scale_image(const Image& source, int width, int height) {
       out.at(x, y) = (((r + n / 2) / n) << 16) | (((g + n / 2) / n) << 8) | ((b + n / 2) / n);
     }
   }
-  return out;
 }
 
 void paste_image(Image& target, const Image& source, int x, int y) {

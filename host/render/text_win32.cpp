@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "render.h"
 
@@ -76,25 +79,48 @@ ChosenFont choose_font(const StringElement& string) {
   return chosen;
 }
 
-void paint_string_text(const StringElement& string, const char* text, Image& box) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = box.width;
-  info.bmiHeader.biHeight = -box.height;  // top-down, like Image
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+namespace {
+
+// A box-sized 32-bit top-down DIB section with its device context.
+struct TextSurface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old_bitmap = nullptr;
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!surface) {
-    DeleteDC(dc);
-    return;
+  int width = 0, height = 0;
+
+  TextSurface(int w, int h) : width(w), height(h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down, like Image
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap) old_bitmap = SelectObject(dc, bitmap);
   }
+  ~TextSurface() {
+    if (bitmap) {
+      SelectObject(dc, old_bitmap);
+      DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
+  }
+  TextSurface(const TextSurface&) = delete;
+  TextSurface& operator=(const TextSurface&) = delete;
+  bool ready() const { return bits != nullptr; }
+};
+
+// Draws TEXT over BOX through SURFACE (of the box's size) in FONT: the one
+// drawing of a string's text, whether its font and surface are made for the
+// call or kept.
+void draw_text(TextSurface& surface, HFONT font, const StringElement& string, const char* text,
+               Image& box) {
+  HDC dc = surface.dc;
   const size_t bytes = box.pixels.size() * sizeof(uint32_t);
-  std::memcpy(bits, box.pixels.data(), bytes);  // a DIB pixel is 0x00RRGGBB too
-  HGDIOBJ old_bitmap = SelectObject(dc, surface);
-  HFONT font = create_font(string, em_height_for(dc, string));
+  std::memcpy(surface.bits, box.pixels.data(), bytes);  // a DIB pixel is 0x00RRGGBB too
   HGDIOBJ old_font = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, string.text_colour);  // COLORREF is 0x00BBGGRR, as in the record
@@ -112,13 +138,56 @@ void paint_string_text(const StringElement& string, const char* text, Image& box
   }
   DrawTextA(dc, text, -1, &rect, format);
   GdiFlush();
-  std::memcpy(box.pixels.data(), bits, bytes);
+  std::memcpy(box.pixels.data(), surface.bits, bytes);
   for (uint32_t& p : box.pixels) p &= 0x00FFFFFF;
   SelectObject(dc, old_font);
+}
+
+}  // namespace
+
+void paint_string_text(const StringElement& string, const char* text, Image& box) {
+  TextSurface surface(box.width, box.height);
+  if (!surface.ready()) return;
+  HFONT font = create_font(string, em_height_for(surface.dc, string));
+  draw_text(surface, font, string, text, box);
   DeleteObject(font);
-  SelectObject(dc, old_bitmap);
-  DeleteObject(surface);
-  DeleteDC(dc);
+}
+
+// What TextCache keeps for one string element.
+struct TextCache::Entry {
+  const StringElement* string;
+  HFONT font;
+  std::unique_ptr<TextSurface> surface;
+  std::string text;                // drawn last
+  std::vector<uint32_t> under;     // the box as it was given
+  std::vector<uint32_t> drawn;     // and as the text left it
+};
+
+TextCache::TextCache() = default;
+
+TextCache::~TextCache() {
+  for (Entry& entry : entries_) DeleteObject(entry.font);
+}
+
+void TextCache::paint(const StringElement& string, const char* text, Image& box) {
+  Entry* entry = nullptr;
+  for (Entry& e : entries_)
+    if (e.string == &string && e.surface->width == box.width && e.surface->height == box.height)
+      entry = &e;
+  if (!entry) {
+    auto surface = std::make_unique<TextSurface>(box.width, box.height);
+    if (!surface->ready()) return;
+    HFONT font = create_font(string, em_height_for(surface->dc, string));
+    entries_.push_back(Entry{&string, font, std::move(surface), {}, {}, {}});
+    entry = &entries_.back();
+  } else if (entry->text == text && entry->under == box.pixels) {
+    std::copy(entry->drawn.begin(), entry->drawn.end(), box.pixels.begin());
+    return;
+  }
+  entry->text = text;
+  entry->under = box.pixels;
+  draw_text(*entry->surface, entry->font, string, text, box);
+  entry->drawn = box.pixels;
 }
 
 }  // namespace panelhost

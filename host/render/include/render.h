@@ -42,6 +42,12 @@ constexpr uint32_t kPanelColour = 0x00404448;
 Image render_tree(const ElementTree& tree, const TextPainter& paint_text,
                   uint32_t backdrop = kPanelColour);
 
+// The same drawing over what CANVAS holds already, which has the root's
+// size: where the gauge is transparent the canvas shows through, so a live
+// panel puts the gauge over its own background. Allocates nothing once the
+// painter has seen every string.
+void render_tree_over(const ElementTree& tree, const TextPainter& paint_text, Image& canvas);
+
 // Colours are 0x00BBGGRR in the records and 0x00RRGGBB in pixels.
 constexpr uint32_t pixel_from_colour(uint32_t bgr) {
   return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
@@ -69,6 +75,8 @@ Window moving_image_window(const MovingImageElement& moving, int bitmap_width,
 // SOURCE resized to WIDTH x HEIGHT, each target pixel the average of the
 // source pixels it covers (a panel layout may give a gauge another size).
 Image scale_image(const Image& source, int width, int height);
+// The same into TARGET, at TARGET's size, without allocating.
+void scale_image_into(const Image& source, Image& target);
 
 // Draws SOURCE onto TARGET with its corner at (x, y), clipped.
 void paste_image(Image& target, const Image& source, int x, int y);
@@ -92,6 +100,23 @@ ChosenFont choose_font(const StringElement& string);
 // The TextPainter of render_tree: the text in the chosen font, the element's
 // text colour and format bits, clipped to the box.
 void paint_string_text(const StringElement& string, const char* text, Image& box);
+
+// The same painting with what it needs kept from call to call: each string's
+// font chosen once, its drawing surface made once, and its text drawn again
+// only when the text or the box under it changed. The same pixels as
+// paint_string_text; what a picture drawn many times a second uses.
+class TextCache {
+ public:
+  TextCache();
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+  void paint(const StringElement& string, const char* text, Image& box);
+
+ private:
+  struct Entry;
+  std::vector<Entry> entries_;
+};
 
 // Writes IMAGE as a 24-bit PNG; on failure says why in *error.
 bool write_png(const Image& image, const std::string& path, std::string* error);
