@@ -22,6 +22,8 @@ int preview_command(const CommandLine& words);
 int validate_command(const CommandLine& words);
 // validate-module ...: one module in the validator's child process
 int validate_module_command(const CommandLine& words);
+// panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR]]
+int panel_command(const CommandLine& words);
 // bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...
 int bench_command(const CommandLine& words);
 

@@ -39,6 +39,10 @@ const Command kCommands[] = {
      panelhost::render_command},
     {"preview", "preview [--dist DIR] [--layout FILE] [-o DIR]   pictures of every module and the panel",
      panelhost::preview_command},
+    {"panel", "panel [LAYOUT] [--dist DIR] [--key-log FILE]   fly the panel (the project's, or LAYOUT's) in a window (host/window/PANEL.md)",
+     panelhost::panel_command},
+    {"panel", "panel [LAYOUT] ... --script FILE|- [--frames DIR]   the same panel headless, driven by the script",
+     panelhost::panel_command},
 };
 
 // Digits, and at most one decimal point between digits.

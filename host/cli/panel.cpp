@@ -1,0 +1,61 @@
+// gauge-host panel: the live panel in a window, or headless through a script.
+#include <cstdio>
+#include <string>
+
+#include "arguments.h"
+#include "commands.h"
+#include "live_panel.h"
+#include "files.h"
+
+namespace panelhost {
+
+int panel_command(const CommandLine& words) {
+  cli::Arguments args(words,
+                      "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR]]");
+  const auto dist = args.option("--dist");
+  const auto key_log = args.option("--key-log");
+  const auto script_path = args.option("--script");
+  const auto frames = args.option("--frames");
+  const auto rest = args.positional(0, 1);
+  if (!args.ok()) return args.refuse();
+  if (frames && !script_path) return args.refuse("--frames is for a panel run by --script");
+
+  window::PanelSetup setup;
+  if (rest.empty()) {
+    setup.layout_text = window::kProjectPanelLayout;
+  } else {
+    setup.layout_path = rest[0];
+    if (!read_text(setup.layout_path, &setup.layout_text)) {
+      std::fprintf(stderr, "gauge-host: %s: cannot read the panel layout\n", setup.layout_path.c_str());
+      return 2;
+    }
+  }
+  setup.modules_dir = dist.value_or("dist");
+  setup.key_log_path = key_log.value_or("");
+
+  window::LivePanel panel;
+  if (script_path) {
+    std::string script;
+    if (!read_text(*script_path, &script)) {
+      std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", script_path->c_str());
+      return 2;
+    }
+    std::string error;
+    if (!panel.open(setup, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    return window::run_panel_script(panel, script, frames.value_or(""), [](const std::string& line) {
+      std::fputs((line + "\n").c_str(), stdout);
+      std::fflush(stdout);
+    });
+  }
+  window::report_missing_sound_device();
+  const std::string title =
+      "gauge-host panel - " + (rest.empty() ? std::string("project panel") : rest[0]);
+  return window::run_panel_window(panel, title, [&](std::string* error) {
+    return panel.open(setup, error);
+  });
+}
+
+}  // namespace panelhost

@@ -1,0 +1,389 @@
+#include "live_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "overlay.h"
+#include "panel_background.h"
+
+namespace panelhost::window {
+
+namespace {
+
+constexpr KeyEventId kEngine2StarterCancel = 0x1018D;
+// Wide enough for the status strip's lines.
+constexpr int kLeastFrameWidth = 440;
+
+// What the panel shows before anyone touches it: radios on typical
+// channels, the VSI reading true (the scale switch off), the aircraft level.
+struct StartValue {
+  VariableToken token;
+  double value;
+};
+constexpr StartValue kStartState[] = {
+    {vars::com_frequency, 0x2280},  {vars::nav1_frequency, 0x1345}, {vars::nav1_line, 1},
+    {vars::nav2_frequency, 0x1695}, {vars::nav2_line, 1},           {vars::adf_frequency, 0x0344},
+    {vars::adf_extended_switch, 0}, {vars::adf_extended_digits, 0x0105},
+    {vars::adf_line, 1},            {vars::transponder_code, 0x1200}, {vars::vsi_scale_switch, 1},
+};
+
+std::string module_path(const std::string& dir, const PanelGauge& gauge) {
+  // The host's own gauges are modules beside the others: host!NAME is
+  // host_NAME.gau.
+  const std::string file = gauge.module == "host" ? "host_" + gauge.gauge : gauge.module;
+  return (dir.empty() ? std::string() : dir + "/") + file + ".gau";
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// FNV-1a over what a gauge's picture depends on.
+struct Signature {
+  uint64_t value = 1469598103934665603ull;
+  void add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void add(const T& v) {
+    add(&v, sizeof v);
+  }
+};
+
+uint64_t picture_signature(const ElementTree& tree) {
+  Signature s;
+  for (const ElementState& element : tree.elements) {
+    s.add(element.record->flags);
+    s.add(element.display_values.data(), element.display_values.size() * sizeof(double));
+    s.add(element.needle_angle);
+    if (element.text) s.add(element.text.get(), strnlen(element.text.get(), element.text_capacity));
+  }
+  return s.value;
+}
+
+// Copies the part of SOURCE under a box of TARGET's size at (x, y), resized
+// to TARGET's size by nearest pixel: what a gauge's transparent parts show.
+void sample_under(const Image& source, int x, int y, int width, int height, Image& target) {
+  for (int ty = 0; ty < target.height; ++ty) {
+    const int sy = y + ty * height / target.height;
+    for (int tx = 0; tx < target.width; ++tx) {
+      const int sx = x + tx * width / target.width;
+      target.at(tx, ty) = source.contains(sx, sy) ? source.at(sx, sy) : kPanelColour;
+    }
+  }
+}
+
+}  // namespace
+
+const char* const kDefaultLayoutName = "the project's panel";
+
+// One gauge's picture, kept between frames: redrawn only when what it shows
+// changed.
+struct LivePanel::GaugePicture {
+  Image under;   // the background under the gauge, at the gauge's own size
+  Image own;     // the gauge drawn over it
+  Image placed;  // at its layout size, when that differs
+  uint64_t signature = 0;
+  bool drawn = false;
+};
+
+LivePanel::LivePanel() = default;
+
+LivePanel::~LivePanel() {
+  // The panel closes as the simulator closes one: every gauge killed.
+  if (!placed_.empty()) host_.kill();
+  host_.set_call_listener(nullptr);
+  if (key_log_) std::fclose(key_log_);
+}
+
+bool LivePanel::open(const PanelSetup& setup, std::string* error) {
+  std::vector<PanelGauge> layout;
+  PanelBackground background;
+  std::string fault;
+  const std::string name = setup.layout_path.empty() ? kDefaultLayoutName : setup.layout_path;
+  if (!parse_panel_layout(setup.layout_text, &layout, &fault) ||
+      !parse_panel_background(setup.layout_text, &background, &fault)) {
+    *error = name + ": " + fault;
+    return false;
+  }
+  if (layout.empty()) {
+    *error = name + ": places no gauge";
+    return false;
+  }
+  if (!background.bitmap_file.empty() &&
+      !read_bmp_file(folder_of(setup.layout_path) + background.bitmap_file, &background_picture_,
+                     error))
+    return false;
+  background_colour_ = background.colour;
+  if (!setup.key_log_path.empty()) {
+    key_log_ = std::fopen(setup.key_log_path.c_str(), "w");
+    if (!key_log_) {
+      *error = setup.key_log_path + ": cannot write the key-event log";
+      return false;
+    }
+  }
+
+  host_.set_trace(false);
+  host_.set_models(true);
+  if (key_log_) host_.set_call_listener([this](const CallRecord& r) { log_call(r); });
+  for (const PanelGauge& gauge : layout) {
+    auto id = host_.add_gauge(module_path(setup.modules_dir, gauge), error,
+                              Placement{gauge.x, gauge.y, gauge.width, gauge.height});
+    if (!id) return false;
+    const GaugeHeader* header = host_.header(*id);
+    if (header && header->name && gauge.gauge != header->name)
+      std::fprintf(stderr, "panel: %s.gau holds gauge \"%s\", the layout names \"%s\"\n",
+                   gauge.module.c_str(), header->name, gauge.gauge.c_str());
+    placed_.push_back({*id, gauge.module + "!" + gauge.gauge, {}});
+  }
+  for (const StartValue& v : kStartState) host_.set_value(v.token, v.value);
+  apply_flight();
+  host_.install();
+  host_.initialize();
+
+  // The panel is as large as its gauges reach, or its bitmap.
+  int panel_width = background_picture_.width, panel_height = background_picture_.height;
+  for (PlacedGauge& gauge : placed_) {
+    gauge.place = host_.placement(gauge.id);
+    panel_width = std::max(panel_width, gauge.place.x + gauge.place.width + kPanelMargin);
+    panel_height = std::max(panel_height, gauge.place.y + gauge.place.height + kPanelMargin);
+  }
+  panel_height_ = panel_height;
+  frame_ = Image(std::max(panel_width, kLeastFrameWidth), panel_height + kStatusStripHeight,
+                 background_colour_);
+  // The background once: the colour, the bitmap over it.
+  Image panel(frame_.width, panel_height, background_colour_);
+  paste_image(panel, background_picture_, 0, 0);
+  background_picture_ = std::move(panel);
+
+  for (const PlacedGauge& gauge : placed_) {
+    auto picture = std::make_unique<GaugePicture>();
+    int own_width = 0, own_height = 0;
+    host_.gauge_size(gauge.id, &own_width, &own_height);
+    if (own_width > 0 && own_height > 0) {
+      picture->under = Image(own_width, own_height);
+      sample_under(background_picture_, gauge.place.x, gauge.place.y, gauge.place.width,
+                   gauge.place.height, picture->under);
+      picture->own = picture->under;
+      if (gauge.place.width != own_width || gauge.place.height != own_height)
+        picture->placed = Image(gauge.place.width, gauge.place.height);
+    }
+    pictures_.push_back(std::move(picture));
+  }
+  overlay_ = std::make_unique<Overlay>(frame_.width);
+  text_painter_ = std::make_unique<TextCache>();
+  paint_text_ = [cache = text_painter_.get()](const StringElement& string, const char* text,
+                                              Image& box) { cache->paint(string, text, box); };
+  log_key_events("open");
+  compose();
+  return true;
+}
+
+std::optional<GaugeId> LivePanel::gauge_named(const std::string& module) const {
+  for (const PlacedGauge& gauge : placed_)
+    if (gauge.label == module || gauge.label.substr(0, gauge.label.find('!')) == module)
+      return gauge.id;
+  return std::nullopt;
+}
+
+namespace {
+
+// A box of a gauge's own pixels on the panel, scaled as the gauge is drawn.
+void place_box(const Placement& place, int own_width, int own_height, int* x, int* y, int* w,
+               int* h) {
+  const int x0 = place.x + *x * place.width / own_width;
+  const int y0 = place.y + *y * place.height / own_height;
+  const int x1 = place.x + (*x + *w) * place.width / own_width;
+  const int y1 = place.y + (*y + *h) * place.height / own_height;
+  *x = x0;
+  *y = y0;
+  *w = x1 - x0;
+  *h = y1 - y0;
+}
+
+}  // namespace
+
+std::vector<LivePanel::PanelArea> LivePanel::areas(GaugeId gauge) const {
+  std::vector<PanelArea> out;
+  int width = 0, height = 0, own_width = 0, own_height = 0;
+  const MouseRect* list = host_.mouse_list(&width, &height, gauge);
+  host_.gauge_size(gauge, &own_width, &own_height);
+  if (!list || own_width <= 0 || own_height <= 0) return out;
+  const Placement place = host_.placement(gauge);
+  walk_mouse_list(list, width, height, [&](const PlacedMouseRecord& r) {
+    if (r.record->type != MOUSE_CHILD) return true;
+    PanelArea area{r.index, r.x, r.y, r.width, r.height, r.record->cursor,
+                   r.record->key_event, (r.record->mouse_flags & MOUSE_REPEAT) != 0};
+    place_box(place, own_width, own_height, &area.x, &area.y, &area.width, &area.height);
+    out.push_back(area);
+    return true;
+  });
+  return out;
+}
+
+std::vector<LivePanel::PanelBox> LivePanel::strings(GaugeId gauge) const {
+  std::vector<PanelBox> out;
+  const ElementTree* tree = host_.elements(gauge);
+  int own_width = 0, own_height = 0;
+  host_.gauge_size(gauge, &own_width, &own_height);
+  if (!tree || own_width <= 0 || own_height <= 0) return out;
+  const Placement place = host_.placement(gauge);
+  for (size_t i = 0; i < tree->elements.size(); ++i) {
+    const ElementState& element = tree->elements[i];
+    if (element.record->kind != ELEMENT_STRING) continue;
+    const auto& string = *reinterpret_cast<const StringElement*>(element.record);
+    PanelBox box{static_cast<int>(i), string.head.x, string.head.y, string.box_width,
+                 string.box_height,
+                 element.text ? std::string(element.text.get(),
+                                            strnlen(element.text.get(), element.text_capacity))
+                              : std::string()};
+    place_box(place, own_width, own_height, &box.x, &box.y, &box.width, &box.height);
+    out.push_back(box);
+  }
+  return out;
+}
+
+// ------------------------------------------------------------ the clock
+
+void LivePanel::apply_flight() {
+  flight_.observe_engine2_speed(host_.number(vars::engine2_speed));
+  flight_.advance();
+  const FlightState& f = flight_.state();
+  host_.set_number(vars::vertical_speed, f.vertical_speed_fpm / 100.0 * kVsiUnitsPerFigure);
+  const VariableToken speeds[2] = {vars::engine1_speed, vars::engine2_speed};
+  const VariableToken flows[2] = {vars::left_fuel_flow, vars::right_fuel_flow};
+  const VariableToken tanks[2] = {vars::left_tank_fuel, vars::right_tank_fuel};
+  for (int i = 0; i < 2; ++i) {
+    if (f.engines[i].speed_is_ours()) host_.set_number(speeds[i], f.engines[i].speed);
+    host_.set_number(flows[i], f.engines[i].fuel_flow_pph);
+    host_.set_number(tanks[i], f.tank_lb[i] / kFuelPoundsPerUnit);
+  }
+}
+
+void LivePanel::update_once() {
+  apply_flight();
+  host_.update();
+  log_key_events("update");
+  host_.set_tick(host_.tick() + 1);
+}
+
+void LivePanel::tick() {
+  if (!paused_ || step_requested_) update_once();
+  step_requested_ = false;
+  compose();
+}
+
+void LivePanel::key(const KeyBinding& binding) {
+  switch (binding.control) {
+    case Control::flight: flight_.command(binding.command); break;
+    case Control::pause: paused_ = !paused_; break;
+    case Control::single_step:
+      if (paused_) step_requested_ = true;
+      break;
+    case Control::help: help_shown_ = !help_shown_; break;
+  }
+  compose();  // the pause mark and the help show at once
+}
+
+// ---------------------------------------------------------------- mouse
+
+void LivePanel::press(int x, int y) {
+  if (y >= panel_height_) return;
+  auto point = host_.gauge_at(x, y);
+  if (!point) return;
+  host_.mouse_down(point->gauge, point->x, point->y);
+  log_key_events("press");
+}
+
+void LivePanel::release() { host_.mouse_up(); }
+
+int32_t LivePanel::cursor_at(int x, int y) const {
+  if (y >= panel_height_) return CURSOR_NONE;
+  auto point = host_.gauge_at(x, y);
+  return point ? host_.cursor_at(point->gauge, point->x, point->y) : CURSOR_NONE;
+}
+
+// What the key-event log shows, from the host's records as they are made:
+// presses and held repeats with the area that took them, and every key
+// event, each with the tick it happened at.
+void LivePanel::log_call(const CallRecord& r) {
+  const char* label = r.gauge.index < static_cast<int>(placed_.size())
+                          ? placed_[r.gauge.index].label.c_str()
+                          : "?";
+  switch (r.call) {
+    case Call::click:
+    case Call::repeat:
+      std::fprintf(key_log_, "tick %.0f %s %s %d %d area %d\n", host_.tick(),
+                   r.call == Call::click ? "press" : "repeat", label, r.x, r.y, r.area);
+      break;
+    case Call::trigger_key_event:
+      std::fprintf(key_log_, "tick %.0f key 0x%x %d %s%s\n", host_.tick(), r.key_event,
+                   static_cast<int32_t>(r.key_value), label, r.by_area ? " area" : "");
+      break;
+    default:
+      break;
+  }
+}
+
+void LivePanel::log_key_events(const char*) {
+  for (const KeyEvent& event : host_.take_key_events())
+    if (event.id == kEngine2StarterCancel) flight_.stop_engine2();
+  if (key_log_) std::fflush(key_log_);
+}
+
+// -------------------------------------------------------------- drawing
+
+void LivePanel::compose() {
+  for (int y = 0; y < panel_height_; ++y)
+    std::memcpy(&frame_.at(0, y), &background_picture_.at(0, y), sizeof(uint32_t) * frame_.width);
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    GaugePicture& picture = *pictures_[i];
+    const ElementTree* tree = host_.elements(placed_[i].id);
+    if (!tree || picture.own.pixels.empty()) continue;
+    const uint64_t signature = picture_signature(*tree);
+    if (!picture.drawn || signature != picture.signature) {
+      std::copy(picture.under.pixels.begin(), picture.under.pixels.end(), picture.own.pixels.begin());
+      render_tree_over(*tree, paint_text_, picture.own);
+      if (!picture.placed.pixels.empty()) scale_image_into(picture.own, picture.placed);
+      picture.signature = signature;
+      picture.drawn = true;
+    }
+    paste_image(frame_, picture.placed.pixels.empty() ? picture.own : picture.placed,
+                placed_[i].place.x, placed_[i].place.y);
+  }
+  draw_status_strip();
+  if (help_shown_) overlay_->draw_help(frame_, panel_height_);
+}
+
+void LivePanel::draw_status_strip() {
+  const FlightState& f = flight_.state();
+  char lines[3][128];
+  std::snprintf(lines[0], sizeof lines[0], "vertical_speed %+5.0f ft/min  throttle %3.0f%%  tick %.0f%s",
+                f.vertical_speed_fpm, f.throttle * 100.0, host_.tick(), paused_ ? " PAUSED" : "");
+  std::snprintf(lines[1], sizeof lines[1], "engine1_speed %5.0f  engine2_speed %5.0f  H: keys",
+                host_.number(vars::engine1_speed), host_.number(vars::engine2_speed));
+  std::snprintf(lines[2], sizeof lines[2], "fuel_flow %4.0f|%4.0f lb/h  tank_fuel %4.0f|%4.0f lb",
+                f.engines[0].fuel_flow_pph, f.engines[1].fuel_flow_pph, f.tank_lb[0], f.tank_lb[1]);
+  bool changed = false;
+  for (int i = 0; i < 3; ++i)
+    if (std::strcmp(lines[i], status_text_[i]) != 0) {
+      std::memcpy(status_text_[i], lines[i], sizeof lines[i]);
+      changed = true;
+    }
+  if (!changed && status_drawn_) {
+    // The strip's pixels stand from last time.
+    return;
+  }
+  const char* const rows[3] = {status_text_[0], status_text_[1], status_text_[2]};
+  overlay_->draw_strip(frame_, panel_height_, kStatusStripHeight, rows, 3);
+  status_drawn_ = true;
+}
+
+std::vector<std::string> LivePanel::status_lines() const {
+  return {status_text_[0], status_text_[1], status_text_[2]};
+}
+
+}  // namespace panelhost::window

@@ -1,0 +1,31 @@
+// The panel frame's own text, drawn with GDI: the status strip under the
+// panel and the help box over it. Each keeps one drawing surface from the
+// start, so that drawing a frame allocates nothing.
+#pragma once
+
+#include <memory>
+
+#include "render.h"
+
+namespace panelhost::window {
+
+class Overlay {
+ public:
+  // For a frame WIDTH pixels wide.
+  explicit Overlay(int width);
+  ~Overlay();
+  Overlay(const Overlay&) = delete;
+  Overlay& operator=(const Overlay&) = delete;
+
+  // Draws COUNT lines of text into the strip of FRAME from row TOP down.
+  void draw_strip(Image& frame, int top, int height, const char* const* lines, int count);
+  // Lays the list of keys over the middle of the frame's top PANEL_HEIGHT
+  // rows, the panel showing dimly through.
+  void draw_help(Image& frame, int panel_height);
+
+ private:
+  struct Surfaces;
+  std::unique_ptr<Surfaces> surfaces_;
+};
+
+}  // namespace panelhost::window

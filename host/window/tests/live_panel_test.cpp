@@ -1,0 +1,277 @@
+// The live panel headless, on the project's panel built in dist/: what the
+// window does, tick by tick, through the code the window runs. Places come
+// from the gauges' own records (areas and string boxes), never from numbers
+// written here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "live_panel.h"
+
+namespace {
+
+int g_allocations = 0;
+
+}  // namespace
+
+// Every allocation of this test program is counted.
+void* operator new(size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  std::abort();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using panelhost::Image;
+using panelhost::window::binding_named;
+using panelhost::window::LivePanel;
+using panelhost::window::PanelSetup;
+
+constexpr KeyEventId kComWholeUp = 0x10065;
+constexpr KeyEventId kIgnition = 0x1018E;
+
+struct Box {
+  int x, y, width, height;
+  int centre_x() const { return x + width / 2; }
+  int centre_y() const { return y + height / 2; }
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProjectPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setup.layout_text = panelhost::window::kProjectPanelLayout;
+    setup.modules_dir = GAUGE_DIST_DIR;
+    setup.key_log_path = key_log_path();
+    std::string error;
+    ASSERT_TRUE(panel.open(setup, &error)) << error;
+  }
+  static std::string key_log_path() {
+    return std::string(TEST_OUTPUT_DIR) + "/" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+  }
+  panelhost::GaugeId gauge(const char* module) {
+    auto id = panel.gauge_named(module);
+    EXPECT_TRUE(id.has_value()) << module;
+    return id.value_or(panelhost::GaugeId{});
+  }
+  Box area_with_key(const char* module, KeyEventId key) {
+    for (const auto& a : panel.areas(gauge(module)))
+      if (a.key_event == key) return {a.x, a.y, a.width, a.height};
+    ADD_FAILURE() << module << " has no area sending " << std::hex << key;
+    return {};
+  }
+  // The only, or the first repeating, area of a gauge with a callback.
+  Box area(const char* module, bool repeating) {
+    for (const auto& a : panel.areas(gauge(module)))
+      if (!repeating || a.repeats) return {a.x, a.y, a.width, a.height};
+    ADD_FAILURE() << module << " has no such area";
+    return {};
+  }
+  Box string_box(const char* module, int nth) {
+    auto boxes = panel.strings(gauge(module));
+    EXPECT_GT(static_cast<int>(boxes.size()), nth);
+    if (static_cast<int>(boxes.size()) <= nth) return {};
+    return {boxes[nth].x, boxes[nth].y, boxes[nth].width, boxes[nth].height};
+  }
+  std::vector<uint32_t> pixels_in(const Box& box) const {
+    std::vector<uint32_t> out;
+    for (int y = box.y; y < box.y + box.height; ++y)
+      for (int x = box.x; x < box.x + box.width; ++x) out.push_back(panel.frame().at(x, y));
+    return out;
+  }
+  void click(const Box& box) {
+    panel.press(box.centre_x(), box.centre_y());
+    panel.release();
+  }
+  std::vector<std::string> log_lines(const char* containing) {
+    std::vector<std::string> out;
+    std::istringstream lines(read_all(setup.key_log_path));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.find(containing) != std::string::npos) out.push_back(line);
+    return out;
+  }
+  static long tick_of(const std::string& line) { return std::strtol(line.c_str() + 5, nullptr, 10); }
+
+  PanelSetup setup;
+  LivePanel panel;
+};
+
+TEST_F(ProjectPanel, OpensWithEveryGaugeAndTheStartersPartners) {
+  ASSERT_EQ(panel.gauges().size(), 9u);
+  EXPECT_EQ(panel.gauges()[7].label, "host!power_switch");
+  EXPECT_EQ(panel.gauges()[8].label, "host!start_lamp");
+  // The frame holds every gauge, and the status strip below them.
+  for (const auto& g : panel.gauges()) {
+    EXPECT_GT(g.place.width, 0) << g.label;
+    EXPECT_LE(g.place.x + g.place.width, panel.width()) << g.label;
+    EXPECT_LE(g.place.y + g.place.height, panel.panel_height()) << g.label;
+  }
+  EXPECT_EQ(panel.height(), panel.panel_height() + panelhost::window::kStatusStripHeight);
+  // Partners found each other: the lamp's name is registered and the
+  // switch writes the starter's word.
+  EXPECT_EQ(panel.host().named("start2_light"), std::optional<uint32_t>(0));
+  panel.tick();
+  EXPECT_EQ(panel.host().named("startvolts2_on"), std::optional<uint32_t>(0));
+  // The status strip names its variables with their units.
+  const auto status = panel.status_lines();
+  ASSERT_EQ(status.size(), 3u);
+  EXPECT_NE(status[0].find("vertical_speed"), std::string::npos);
+  EXPECT_NE(status[0].find("ft/min"), std::string::npos);
+  EXPECT_NE(status[2].find("lb/h"), std::string::npos);
+}
+
+TEST_F(ProjectPanel, AClickOnTheComWholeMegahertzUpAreaChangesTheReadoutOnTheFrame) {
+  panel.tick();
+  const Box com = string_box("Kor.Freq1-QX40", 0);
+  const Box nav = string_box("Kor.Freq1-QX40", 1);
+  const auto com_before = pixels_in(com), nav_before = pixels_in(nav);
+  EXPECT_EQ(panel.strings(gauge("Kor.Freq1-QX40"))[0].text, "122.80");
+  click(area_with_key("Kor.Freq1-QX40", kComWholeUp));
+  panel.tick();
+  EXPECT_EQ(panel.strings(gauge("Kor.Freq1-QX40"))[0].text, "123.80");
+  EXPECT_NE(pixels_in(com), com_before);
+  EXPECT_EQ(pixels_in(nav), nav_before);
+  EXPECT_EQ(log_lines("key 0x10065").size(), 1u);
+}
+
+TEST_F(ProjectPanel, HoldingTheVsiKnobRepeatsItsStepEveryUpdate) {
+  const Box knob = area("Pel.VSI", true);
+  panel.tick();
+  const double before = panel.host().display_values(1, gauge("Pel.VSI"))[0];
+  const int held_ticks = 9;
+  panel.press(knob.centre_x(), knob.centre_y());
+  for (int i = 0; i < held_ticks; ++i) panel.tick();
+  panel.release();
+  panel.tick();  // released: no more steps
+  const double after = panel.host().display_values(1, gauge("Pel.VSI"))[0];
+  // The press acts once, then once before every held update; 128 a step.
+  EXPECT_EQ(std::abs(after - before), 128.0 * (1 + held_ticks));
+  EXPECT_EQ(log_lines(" press Pel.VSI").size(), 1u);
+  EXPECT_EQ(static_cast<int>(log_lines(" repeat Pel.VSI").size()), held_ticks);
+}
+
+TEST_F(ProjectPanel, PowerSwitchThenStarterLightsTheLampAndIgnitesAHundredAndTwoTicksLater) {
+  const Box lamp = {panel.gauges()[8].place.x, panel.gauges()[8].place.y,
+                    panel.gauges()[8].place.width, panel.gauges()[8].place.height};
+  panel.tick();
+  const auto dark = pixels_in(lamp);
+  // Without power the starter's click is reset: no lamp, no ignition.
+  click(area("orv_jetstarter", false));
+  for (int i = 0; i < 120; ++i) panel.tick();
+  EXPECT_EQ(pixels_in(lamp), dark);
+  EXPECT_TRUE(log_lines("key 0x1018e").empty());
+
+  click(area("host!power_switch", false));
+  panel.tick();
+  EXPECT_EQ(panel.host().named("startvolts2_on"), std::optional<uint32_t>(1));
+  click(area("orv_jetstarter", false));
+  panel.tick();
+  EXPECT_EQ(panel.host().named("start2_light"), std::optional<uint32_t>(1));
+  EXPECT_NE(pixels_in(lamp), dark);
+  for (int i = 0; i < 110; ++i) panel.tick();
+  const auto presses = log_lines(" press orv_jetstarter");
+  const auto ignitions = log_lines("key 0x1018e");
+  ASSERT_EQ(presses.size(), 2u);
+  ASSERT_EQ(ignitions.size(), 1u);
+  EXPECT_EQ(tick_of(ignitions[0]) - tick_of(presses[1]), 102);
+  // The engine spools up past the cut-out: the lamp goes dark again.
+  for (int i = 0; i < 200; ++i) panel.tick();
+  EXPECT_EQ(panel.host().named("start2_light"), std::optional<uint32_t>(0));
+  EXPECT_EQ(pixels_in(lamp), dark);
+  EXPECT_TRUE(panel.flight().engines[1].running);
+}
+
+TEST_F(ProjectPanel, PauseStopsTheClockAndASingleStepMovesItByOne) {
+  panel.tick();
+  const double start = panel.host().tick();
+  panel.key(*binding_named("P"));
+  for (int i = 0; i < 5; ++i) panel.tick();
+  EXPECT_EQ(panel.host().tick(), start);
+  panel.key(*binding_named("Space"));
+  panel.tick();
+  panel.tick();
+  EXPECT_EQ(panel.host().tick(), start + 1);
+  panel.key(*binding_named("P"));
+  panel.tick();
+  EXPECT_EQ(panel.host().tick(), start + 2);
+}
+
+TEST_F(ProjectPanel, FlightKeysMoveTheGaugesVariables) {
+  const Box vsi = {panel.gauges()[1].place.x, panel.gauges()[1].place.y,
+                   panel.gauges()[1].place.width, panel.gauges()[1].place.height};
+  const Box burners = {panel.gauges()[4].place.x, panel.gauges()[4].place.y,
+                       panel.gauges()[4].place.width, panel.gauges()[4].place.height};
+  panel.tick();
+  const auto vsi_level = pixels_in(vsi), burners_idle = pixels_in(burners);
+  const double tank_before = panel.host().number(panelhost::vars::left_tank_fuel);
+  for (int i = 0; i < 3; ++i) panel.key(*binding_named("Up"));
+  panel.key(*binding_named("F4"));
+  for (int i = 0; i < 60; ++i) panel.tick();
+  EXPECT_EQ(panel.flight().vertical_speed_fpm, 1500.0);
+  EXPECT_EQ(panel.host().number(panelhost::vars::vertical_speed), 15.0 * panelhost::kVsiUnitsPerFigure);
+  EXPECT_NE(pixels_in(vsi), vsi_level);
+  // Engine 1 runs: at full throttle its afterburner lamp lights.
+  EXPECT_GE(panel.host().number(panelhost::vars::engine1_speed), 14894.0);
+  EXPECT_NE(pixels_in(burners), burners_idle);
+  EXPECT_GT(panel.host().number(panelhost::vars::left_fuel_flow), 8000.0);
+  EXPECT_LT(panel.host().number(panelhost::vars::left_tank_fuel), tank_before);
+  // Engine 2 has not been started: nothing moves it.
+  EXPECT_EQ(panel.host().number(panelhost::vars::engine2_speed), 0.0);
+  EXPECT_EQ(panel.host().number(panelhost::vars::right_fuel_flow), 0.0);
+}
+
+TEST_F(ProjectPanel, HelpLiesOverThePanelUntilHidden) {
+  panel.tick();
+  const Image plain = panel.frame();
+  panel.key(*binding_named("H"));
+  EXPECT_TRUE(panel.help_shown());
+  EXPECT_NE(panel.frame().pixels, plain.pixels);
+  panel.key(*binding_named("h"));
+  EXPECT_EQ(panel.frame().pixels, plain.pixels);
+}
+
+TEST_F(ProjectPanel, AFrameAllocatesNothingOnceRunning) {
+  // Warm: every picture drawn once, the needle moving, text changing.
+  for (int i = 0; i < 3; ++i) panel.key(*binding_named("Up"));
+  panel.key(*binding_named("F3"));
+  for (int i = 0; i < 20; ++i) panel.tick();
+  const int before = g_allocations;
+  for (int i = 0; i < 100; ++i) panel.tick();
+  EXPECT_EQ(g_allocations - before, 0);
+}
+
+// The headless form's script drives the same panel: one case of each kind.
+TEST_F(ProjectPanel, AScriptClicksHoldsAndPrintsAsTheWindowWould) {
+  const Box com_up = area_with_key("Kor.Freq1-QX40", kComWholeUp);
+  char script[512];
+  std::snprintf(script, sizeof script,
+                "tick\nprint texts Kor.Freq1-QX40\nclick %d %d\ntick 2\nprint texts Kor.Freq1-QX40\n"
+                "key F4\ntick 3\nprint tick\nprint named start2_light\nbogus\n",
+                com_up.centre_x(), com_up.centre_y());
+  std::vector<std::string> out;
+  const int status = panelhost::window::run_panel_script(
+      panel, script, "", [&](const std::string& line) { out.push_back(line); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, (std::vector<std::string>{
+                     "text Kor.Freq1-QX40 0 \"122.80\"", "text Kor.Freq1-QX40 1 \"113.45\"",
+                     "text Kor.Freq1-QX40 0 \"123.80\"", "text Kor.Freq1-QX40 1 \"113.45\"",
+                     "tick 6", "named start2_light 0", "error: line 10: unknown line"}));
+}
+
+}  // namespace

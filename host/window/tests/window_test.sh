@@ -1,0 +1,193 @@
+#!/bin/sh
+# window_test.sh WINE_RUN GAUGE_HOST DIST OUT
+# The panel window on the display DISPLAY names (with_xvfb.sh gives one):
+# opened with the project's panel, clicked, held, started and closed through
+# xdotool, checked on screenshots (pixels in the places the gauges' own
+# records give, never a stored picture) and on the window's key-event log.
+#
+# The window runs in a Wine prefix of its own (kept in OUT's folder), served
+# by a Wine server this script starts and stops by its process id: Wine
+# picks a desktop's display driver once, when the first program of a server
+# needs it, and the build's own server has chosen none by then (the test
+# run starts it without a display).
+set -u
+wine_run=$1 gauge_host=$2 dist=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+failures=0
+display_prefix=$(dirname "$out")/display-wineprefix
+wine_on_display() {
+  WINEPREFIX=$display_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine "$@"
+}
+mkdir -p "$display_prefix"
+WINEPREFIX=$display_prefix wineserver -f -p > "$out/wineserver.txt" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
+if [ ! -f "$display_prefix/system.reg" ]; then
+  wine_on_display wineboot --init > "$out/wineboot.txt" 2>&1
+fi
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# Waits up to SECONDS for COMMAND to succeed.
+wait_for() {
+  seconds=$1
+  shift
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ $tries -le $((seconds * 10)) ] || return 1
+    sleep 0.1
+  done
+}
+
+# Where things lie, from the headless form of the same panel.
+cat > "$out/where.script" <<'END'
+print areas Kor.Freq1-QX40
+print strings Kor.Freq1-QX40
+print areas Pel.VSI
+print areas host!power_switch
+print areas orv_jetstarter
+print place host!start_lamp
+print place Pel.VSI
+END
+"$wine_run" "$gauge_host" panel --dist "$dist" --script "$out/where.script" > "$out/where.txt" 2>&1 ||
+  { cat "$out/where.txt"; echo "FAIL: the headless panel did not run"; exit 1; }
+# centre of the first line matching PATTERN whose box starts at field FIRST
+centre() {
+  awk -v pattern="$1" -v f="$2" '$0 ~ pattern { print int($(f) + $(f + 2) / 2), int($(f + 1) + $(f + 3) / 2); exit }' "$out/where.txt"
+}
+box() {
+  awk -v pattern="$1" -v f="$2" '$0 ~ pattern { print $(f + 2) "x" $(f + 3) "+" $(f) "+" $(f + 1); exit }' "$out/where.txt"
+}
+com_up=$(centre 'area Kor.Freq1-QX40 .* key 0x10065' 4)
+com_box=$(box 'string Kor.Freq1-QX40 [0-9]+ .*' 4)
+nav_box=$(awk '/^string Kor.Freq1-QX40/ { n++; if (n == 2) { print $6 "x" $7 "+" $4 "+" $5; exit } }' "$out/where.txt")
+vsi_knob=$(centre 'area Pel.VSI .* repeats' 4)
+power=$(centre 'area host!power_switch' 4)
+starter=$(centre 'area orv_jetstarter' 4)
+lamp_box=$(box 'place host!start_lamp' 3)
+lamp_centre=$(centre 'place host!start_lamp' 3)
+vsi_box=$(box 'place Pel.VSI' 3)
+for v in com_up com_box nav_box vsi_knob power starter lamp_box vsi_box; do
+  eval "value=\$$v"
+  [ -n "$value" ] || { cat "$out/where.txt"; echo "FAIL: no $v in the panel's records"; exit 1; }
+done
+
+wine_on_display "$gauge_host" panel --dist "$dist" --key-log "$out/keys.log" > "$out/window.txt" 2>&1 &
+window=$!
+stop_window() { kill "$window" 2>/dev/null; wait "$window" 2>/dev/null; }
+tries=0
+until grep -q 'client area at' "$out/window.txt" 2>/dev/null; do
+  tries=$((tries + 1))
+  if [ $tries -gt 300 ] || ! kill -0 "$window" 2>/dev/null; then
+    cat "$out/window.txt"
+    stop_window
+    echo "FAIL: the window did not open"
+    exit 1
+  fi
+  sleep 0.1
+done
+origin=$(sed -n 's/.*client area at \([0-9]*\),\([0-9]*\) size \([0-9]*\)x\([0-9]*\).*/\1 \2 \3 \4/p' "$out/window.txt")
+set -- $origin
+left=$1 top=$2 width=$3 height=$4
+
+shot() { import -window root -crop "${width}x${height}+${left}+${top}" +repage "$out/$1.png"; }
+# The number of pixels that differ between two shots inside BOX (WxH+X+Y).
+differing() {
+  convert "$out/$1.png" -crop "$3" +repage "$out/a.png"
+  convert "$out/$2.png" -crop "$3" +repage "$out/b.png"
+  compare -metric AE "$out/a.png" "$out/b.png" null: 2>&1 | cut -d' ' -f1
+}
+# The pixel at (x, y) of a shot as R G B, 0 to 255.
+pixel() {
+  convert "$out/$1.png" -crop "1x1+$2+$3" -depth 8 txt:- |
+    sed -n 's/.*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' | cut -d. -f1 | tr -d ,
+}
+# Moves the pointer to panel point "X Y".
+point_at() {
+  set -- $1
+  xdotool mousemove $((left + $1)) $((top + $2))
+}
+
+# 1. The window opens with the panel: the COM readout is drawn.
+com_drawn() {
+  shot open && [ "$(convert "$out/open.png" -crop "$com_box" +repage -format %k info:)" -ge 2 ]
+}
+wait_for 10 com_drawn || fail "no COM readout on screen"
+[ "$width" -ge 440 ] && [ "$height" -gt 300 ] || fail "window of ${width}x${height}"
+[ "$(differing open open "$com_box")" = 0 ] || fail "compare does not work"
+[ "$(pixel open 2 2)" = "64 68 72" ] || fail "the panel's background is $(pixel open 2 2), not 64 68 72"
+
+com_changed() { shot com_clicked && [ "$(differing open com_clicked "$com_box")" -gt 5 ]; }
+vsi_repeated() { [ "$(grep -c ' repeat Pel.VSI' "$out/keys.log")" -ge 8 ]; }
+lamp_lit() { shot starting && [ "$(differing vsi_held starting "$lamp_box")" -gt 50 ]; }
+ignited() { grep -q 'key 0x1018e' "$out/keys.log"; }
+
+# 2. A click on the COM whole-megahertz up area changes the COM readout on
+#    screen, and only it.
+point_at "$com_up"
+xdotool click 1
+wait_for 5 com_changed || fail "the COM readout did not change on screen"
+[ "$(differing open com_clicked "$nav_box")" = 0 ] || fail "the NAV1 readout changed too"
+grep -q 'key 0x10065 0 Kor.Freq1-QX40!Kor.Freq1-QX40.gau area' "$out/keys.log" ||
+  fail "no COM whole-megahertz up event in the key log"
+
+# 3. Holding the button on the VSI knob repeats its step on every update.
+point_at "$vsi_knob"
+xdotool mousedown 1
+wait_for 10 vsi_repeated || fail "the VSI knob did not repeat while held"
+xdotool mouseup 1
+sleep 0.3
+held=$(grep -c ' repeat Pel.VSI' "$out/keys.log")
+sleep 0.5
+[ "$(grep -c ' repeat Pel.VSI' "$out/keys.log")" = "$held" ] || fail "the VSI knob repeats after release"
+first=$(grep ' repeat Pel.VSI' "$out/keys.log" | head -n 1 | cut -d' ' -f2)
+last=$(grep ' repeat Pel.VSI' "$out/keys.log" | tail -n 1 | cut -d' ' -f2)
+[ $((last - first + 1)) = "$held" ] || fail "$held repeats over ticks $first to $last: not one per update"
+shot vsi_held
+[ "$(differing com_clicked vsi_held "$vsi_box")" -gt 0 ] || fail "the VSI needle did not move"
+
+# 4. Power on, then the starter: the lamp lights, and the ignition event
+#    follows 102 ticks after the starter's press.
+point_at "$power"
+xdotool click 1
+sleep 0.3
+point_at "$starter"
+xdotool click 1
+wait_for 5 lamp_lit || fail "the start lamp did not light"
+set -- $lamp_centre
+set -- $(pixel starting "$1" "$2")
+[ "${1:-0}" -gt 200 ] && [ "${3:-255}" -lt 120 ] || fail "the start lamp is not amber: $*"
+wait_for 40 ignited
+pressed=$(grep ' press orv_jetstarter' "$out/keys.log" | tail -n 1 | cut -d' ' -f2)
+ignited=$(grep 'key 0x1018e' "$out/keys.log" | head -n 1 | cut -d' ' -f2)
+[ -n "$ignited" ] && [ $((ignited - pressed)) = 102 ] ||
+  fail "ignition at tick ${ignited:-none}, the starter pressed at ${pressed:-none}"
+
+# 5. Closing the window ends the program with status 0.
+point_at "$com_up"
+xdotool key alt+F4
+tries=0
+while kill -0 "$window" 2>/dev/null; do
+  tries=$((tries + 1))
+  if [ $tries -gt 100 ]; then
+    fail "the window did not close"
+    stop_window
+    break
+  fi
+  sleep 0.1
+done
+wait "$window"
+status=$?
+[ "$status" = 0 ] || fail "the program ended with status $status"
+
+if [ $failures -gt 0 ]; then
+  echo "window log:"
+  cat "$out/window.txt"
+  echo "key log:"
+  cat "$out/keys.log"
+  exit 1
+fi
+echo "window: opened, clicked, held, started and closed; shots in $out"
