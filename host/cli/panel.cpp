@@ -11,14 +11,16 @@ namespace panelhost {
 
 int panel_command(const CommandLine& words) {
   cli::Arguments args(words,
-                      "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR]]");
+                      "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav]]");
   const auto dist = args.option("--dist");
   const auto key_log = args.option("--key-log");
   const auto script_path = args.option("--script");
   const auto frames = args.option("--frames");
+  const auto audio = args.option("--audio");
   const auto rest = args.positional(0, 1);
   if (!args.ok()) return args.refuse();
-  if (frames && !script_path) return args.refuse("--frames is for a panel run by --script");
+  if ((frames || audio) && !script_path)
+    return args.refuse("--frames and --audio are for a panel run by --script");
 
   window::PanelSetup setup;
   if (rest.empty()) {
@@ -35,6 +37,7 @@ int panel_command(const CommandLine& words) {
 
   window::LivePanel panel;
   if (script_path) {
+    setup.record_sound = true;
     std::string script;
     if (!read_text(*script_path, &script)) {
       std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", script_path->c_str());
@@ -45,10 +48,22 @@ int panel_command(const CommandLine& words) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    return window::run_panel_script(panel, script, frames.value_or(""), [](const std::string& line) {
-      std::fputs((line + "\n").c_str(), stdout);
-      std::fflush(stdout);
-    });
+    const int status =
+        window::run_panel_script(panel, script, frames.value_or(""), [](const std::string& line) {
+          std::fputs((line + "\n").c_str(), stdout);
+          std::fflush(stdout);
+        });
+    if (audio) {
+      // What the gauges played, on the updates' timeline.
+      const sound::Track track = sound::mix(*panel.host().sound_log(), panel.host().updates());
+      if (!sound::write_wave_file(*audio, track, &error)) {
+        std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+        return 1;
+      }
+      std::printf("audio: %.2f s in %s\n", double(track.samples.size()) / sound::kTrackRate,
+                  audio->c_str());
+    }
+    return status;
   }
   window::report_missing_sound_device();
   const std::string title =

@@ -28,13 +28,6 @@ constexpr StartValue kStartState[] = {
     {vars::adf_line, 1},            {vars::transponder_code, 0x1200}, {vars::vsi_scale_switch, 1},
 };
 
-std::string module_path(const std::string& dir, const PanelGauge& gauge) {
-  // The host's own gauges are modules beside the others: host!NAME is
-  // host_NAME.gau.
-  const std::string file = gauge.module == "host" ? "host_" + gauge.gauge : gauge.module;
-  return (dir.empty() ? std::string() : dir + "/") + file + ".gau";
-}
-
 std::string folder_of(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -129,16 +122,10 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
   host_.set_trace(false);
   host_.set_models(true);
   if (key_log_) host_.set_call_listener([this](const CallRecord& r) { log_call(r); });
-  for (const PanelGauge& gauge : layout) {
-    auto id = host_.add_gauge(module_path(setup.modules_dir, gauge), error,
-                              Placement{gauge.x, gauge.y, gauge.width, gauge.height});
-    if (!id) return false;
-    const GaugeHeader* header = host_.header(*id);
-    if (header && header->name && gauge.gauge != header->name)
-      std::fprintf(stderr, "panel: %s.gau holds gauge \"%s\", the layout names \"%s\"\n",
-                   gauge.module.c_str(), header->name, gauge.gauge.c_str());
-    placed_.push_back({*id, gauge.module + "!" + gauge.gauge, {}});
-  }
+  if (setup.record_sound) host_.record_sound();
+  if (!host_.add_layout(layout, setup.modules_dir, error)) return false;
+  for (int i = 0; i < host_.gauge_count(); ++i)
+    placed_.push_back({GaugeId{i}, layout[i].module + "!" + layout[i].gauge, {}});
   for (const StartValue& v : kStartState) host_.set_value(v.token, v.value);
   apply_flight();
   host_.install();

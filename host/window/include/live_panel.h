@@ -135,6 +135,9 @@ struct PanelSetup {
   std::string layout_text;  // its text
   std::string modules_dir;  // where MODULE.gau lies; host!NAME is host_NAME.gau there
   std::string key_log_path; // empty: no log
+  // The gauges play on the host's recording sound device (host_sound.h)
+  // rather than Windows' own: what the headless form does.
+  bool record_sound = false;
 };
 
 // The panel's frame around its gauges: the status strip below the panel.
