@@ -10,10 +10,8 @@ namespace panelhost {
 using CommandLine = std::vector<std::string>;
 
 // run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --real-sound]
-//     MODULE.gau... SCRIPT|-
+//     MODULE.gau... SCRIPT|-   (with --frames, one PNG of the panel per update)
 int run_command(const CommandLine& words);
-// The same, given --frames DIR: one PNG of the panel per update.
-int run_with_frames(const CommandLine& words);
 // render MODULE.gau [SCRIPT|-] -o OUT.png [--areas] [--real-sound]
 int render_command(const CommandLine& words);
 // preview [--dist DIR] [--layout FILE] [-o DIR]

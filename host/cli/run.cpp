@@ -133,6 +133,5 @@ int run(const CommandLine& words) {
 }  // namespace
 
 int run_command(const CommandLine& words) { return run(words); }
-int run_with_frames(const CommandLine& words) { return run(words); }
 
 }  // namespace panelhost

@@ -64,3 +64,24 @@ TEST(Loading, AFailedLoadLeavesNothingLoadedAndAGoodOneWorksAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loader hands out one copy of a module per process, and that copy
+// holds one gauge's state: a second host cannot be served it too.
+TEST(Loading, AModuleIsServedToOneGaugeInTheProcessAtATime) {
+  panelhost::Host first, second;
+  std::string error;
+  ASSERT_TRUE(first.load(test_module("probe"), &error)) << error;
+  EXPECT_FALSE(second.load(test_module("probe"), &error));
+  EXPECT_EQ(error, "gauge-host: " + test_module("probe") +
+                       ": already served in this process (a module holds one gauge)");
+  EXPECT_FALSE(second.loaded());
+  // The refusal left the first gauge served.
+  first.install();
+  EXPECT_EQ(first.texts().size(), 3u);
+  first.unload();
+  EXPECT_TRUE(second.load(test_module("probe"), &error)) << error;
+}
+
+}  // namespace

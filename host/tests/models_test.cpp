@@ -226,7 +226,7 @@ TEST(Files, RunWithFramesWritesOnePicturePerUpdate) {
   FILE* f = std::fopen(script.c_str(), "w");
   std::fputs("install\ninitialize\nset 0x14F 1\nupdate\nset 0x41 7680\nupdate 3\n", f);
   std::fclose(f);
-  ASSERT_EQ(panelhost::run_with_frames({vsi.string(), script, "--frames", (work / "f").string()}), 0);
+  ASSERT_EQ(panelhost::run_command({vsi.string(), script, "--frames", (work / "f").string()}), 0);
   panelhost::Image first, last;
   std::string error;
   ASSERT_TRUE(panelhost::read_png((work / "f" / "frame-00001.png").string(), &first, &error)) << error;

@@ -140,3 +140,37 @@ TEST_F(ScriptTest, NamedVariablesStepsAndHeldClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+struct VariableLine {
+  const char* script;
+  const char* printed;
+  const char* rule;
+};
+
+const VariableLine kVariableLines[] = {
+    {"set com_frequency 0x1850\nprint com_frequency", "variable com_frequency 0x1850",
+     "a BCD word by name prints in hexadecimal"},
+    {"set 0x17 0x1850\nprint 0x17", "variable com_frequency 0x1850",
+     "a token the table knows prints under its name"},
+    {"set vertical_speed -2.5e3\nprint 0x41", "variable vertical_speed -2500",
+     "a number by name, printed by token"},
+    {"set 0x999 7\nprint 0x999", "variable 0x999 7", "a token the table does not know"},
+    {"print tick", "variable tick 0", "a variable never set reads 0"},
+    {"set engine_speed 1", "error: line 1: no variable \"engine_speed\"",
+     "a name the table does not know is refused"},
+};
+
+TEST_F(ScriptTest, VariablesAreSetAndPrintedByNameOrToken) {
+  for (const VariableLine& v : kVariableLines) {
+    SCOPED_TRACE(v.rule);
+    ScriptOutput r = run(v.script);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), v.printed);
+  }
+  EXPECT_EQ(host.word(0x17), 0x1850u);
+  EXPECT_EQ(host.number(0x41), -2500.0);
+}
+
+}  // namespace
