@@ -2,6 +2,8 @@
 // validator's options.
 #include "arguments.h"
 #include "commands.h"
+#include "files.h"
+#include "live_panel.h"
 #include "validate.h"
 
 namespace panelhost {
@@ -52,16 +54,68 @@ int validate_module_command(const CommandLine& words) {
   return validate::validate_one_module(module[0], run, *channel);
 }
 
+namespace {
+
+constexpr int kPanelFrames = 2000;
+constexpr double kFrameBudgetUs = 1000.0;  // 18 frames a second under 2% of a core
+
+// The frame-cost row of a layout: the live panel's tick as the window runs it.
+int bench_panel_frame(const std::string& layout_path, const std::string& dist) {
+  window::PanelSetup setup;
+  setup.layout_path = layout_path;
+  setup.modules_dir = dist;
+  setup.record_sound = true;  // the gauges' sounds cost what the device costs: nothing here
+  if (!read_text(layout_path, &setup.layout_text)) {
+    std::fprintf(stderr, "gauge-host: %s: cannot read the panel layout\n", layout_path.c_str());
+    return 2;
+  }
+  window::LivePanel panel;
+  std::string error;
+  if (!panel.open(setup, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  const window::FrameCost cost = window::measure_frame_cost(panel, kPanelFrames);
+  std::printf("panel frame: conditions: %s; one tick of the live panel as its window runs it "
+              "(flight model, every gauge updated in panel order, the frame composed and its "
+              "status strip drawn; nothing shown on a screen), %d frames after 50 unmeasured, "
+              "medians; the aircraft climbing and its engines spooling up\n\n",
+              validate::platform::conditions().c_str(), cost.frames);
+  std::printf("| layout | gauges | frame, unchanged pictures kept | frame, every gauge drawn "
+              "afresh | 18 frames a second |\n|---|---:|---:|---:|---:|\n");
+  const std::string name = layout_path.substr(layout_path.find_last_of("/\\") + 1);
+  std::printf("| %s | %zu | %.0f us | %.0f us | %.2f%% of a core |\n", name.c_str(),
+              panel.gauges().size(), cost.kept_us, cost.redrawn_us,
+              cost.redrawn_us * 18.0 / 1e4);
+  const bool held = cost.redrawn_us <= kFrameBudgetUs;
+  std::printf("\nbudget: a frame with every gauge drawn afresh within %.0f us: %s\n",
+              kFrameBudgetUs, held ? "held" : "BROKEN");
+  return held ? 0 : 1;
+}
+
+}  // namespace
+
 int bench_command(const CommandLine& words) {
-  cli::Arguments args(words, "bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...");
+  cli::Arguments args(words,
+                      "bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau... | "
+                      "bench --layout FILE [--dist DIR]");
   validate::BenchOptions options;
   options.baseline = args.option("--baseline").value_or("");
   if (auto updates = args.count("--updates", kLeastUpdates, kMostUpdates))
     options.updates = static_cast<int>(*updates);
   options.trace = args.flag("--trace");
-  options.modules = args.positional(1, 100000);
+  const auto layout = args.option("--layout");
+  const auto dist = args.option("--dist");
+  options.modules = args.positional(layout ? 0 : 1, 100000);
   if (!args.ok()) return args.refuse();
-  return validate::bench_modules(options);
+  if (dist && !layout) return args.refuse("--dist is for the modules of a --layout");
+  int status = 0;
+  if (!options.modules.empty()) status = validate::bench_modules(options);
+  if (layout) {
+    if (!options.modules.empty()) std::printf("\n");
+    status = std::max(status, bench_panel_frame(*layout, dist.value_or("dist")));
+  }
+  return status;
 }
 
 }  // namespace panelhost

@@ -1,6 +1,7 @@
 #include "live_panel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -331,7 +332,7 @@ void LivePanel::compose() {
     const ElementTree* tree = host_.elements(placed_[i].id);
     if (!tree || picture.own.pixels.empty()) continue;
     const uint64_t signature = picture_signature(*tree);
-    if (!picture.drawn || signature != picture.signature) {
+    if (redraw_always_ || !picture.drawn || signature != picture.signature) {
       std::copy(picture.under.pixels.begin(), picture.under.pixels.end(), picture.own.pixels.begin());
       render_tree_over(*tree, paint_text_, picture.own);
       if (!picture.placed.pixels.empty()) scale_image_into(picture.own, picture.placed);
@@ -367,6 +368,37 @@ void LivePanel::draw_status_strip() {
   const char* const rows[3] = {status_text_[0], status_text_[1], status_text_[2]};
   overlay_->draw_strip(frame_, panel_height_, kStatusStripHeight, rows, 3);
   status_drawn_ = true;
+}
+
+FrameCost measure_frame_cost(LivePanel& panel, int frames) {
+  constexpr int kWarmFrames = 50;
+  FrameCost cost;
+  cost.frames = frames;
+  std::vector<double> times(static_cast<size_t>(frames));
+  auto median_of_frames = [&] {
+    for (int i = 0; i < kWarmFrames; ++i) panel.tick();
+    for (double& t : times) {
+      const auto start = std::chrono::steady_clock::now();
+      panel.tick();
+      t = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  // A climb to the most and back keeps the needle moving; throttle steps
+  // keep the engines and their fuel flows changing.
+  for (const KeyBinding& binding : kKeyBindings)
+    if (binding.control == Control::flight && binding.command == FlightCommand::climb)
+      for (int i = 0; i < 8; ++i) panel.key(binding);
+  for (const KeyBinding& binding : kKeyBindings)
+    if (binding.control == Control::flight && binding.command == FlightCommand::throttle_full)
+      panel.key(binding);
+  panel.set_redraw_always(false);
+  cost.kept_us = median_of_frames();
+  panel.set_redraw_always(true);
+  cost.redrawn_us = median_of_frames();
+  panel.set_redraw_always(false);
+  return cost;
 }
 
 std::vector<std::string> LivePanel::status_lines() const {

@@ -211,7 +211,11 @@ class LivePanel {
   std::vector<PanelBox> strings(GaugeId gauge) const;
 
   // Draws the frame from the gauges' present state (tick does it already).
+  // A gauge's picture is kept from frame to frame and drawn again only when
+  // what it shows changed; with redraw_always every gauge is drawn afresh
+  // every frame, the most a frame can cost.
   void compose();
+  void set_redraw_always(bool on) { redraw_always_ = on; }
 
  private:
   struct GaugePicture;
@@ -235,6 +239,7 @@ class LivePanel {
   std::FILE* key_log_ = nullptr;
   char status_text_[3][128] = {};
   bool status_drawn_ = false;
+  bool redraw_always_ = false;
   std::unique_ptr<Overlay> overlay_;
   std::unique_ptr<TextCache> text_painter_;
   TextPainter paint_text_;
@@ -242,6 +247,18 @@ class LivePanel {
 
 // The project's panel: the seven gauges and the starter's two partners.
 extern const char* const kProjectPanelLayout;
+
+// What one frame costs: a tick with every gauge updated, the panel composed
+// and drawn, as the window runs it. Medians over FRAMES frames after a warm
+// start, with the pictures kept where nothing changed, and with every gauge
+// drawn afresh; the aircraft climbing, its engines spooling, so that the
+// needle and the fuel readouts move.
+struct FrameCost {
+  int frames = 0;
+  double kept_us = 0.0;     // median frame, pictures kept
+  double redrawn_us = 0.0;  // median frame, every gauge drawn afresh
+};
+FrameCost measure_frame_cost(LivePanel& panel, int frames);
 
 // ----------------------------------------------------- window and headless
 
