@@ -61,6 +61,11 @@ const std::vector<ModulePreview>& preview_table() {
         {"pressed", "tick 100\nclick 28 47\nupdate\n"}}},
       {"TAL_ELEVATOR_TRIM_ADJUSTER", true, "zones",
        {{"zones", "update\n"}}},
+      // The host's partners of the starter: power on, and a start's lamp.
+      {"host_power_switch", false, "on",
+       {{"off", "update\n"}, {"on", "click 24 38\nupdate\n"}}},
+      {"host_start_lamp", false, "lit",
+       {{"dark", "update\n"}, {"lit", "named set start2_light 1\nupdate\n"}}},
   };
   return table;
 }
@@ -187,8 +192,9 @@ int preview_command(const CommandLine& words) {
   std::vector<Drawn> drawn;
   int width = 0, height = 0;
   for (const PanelGauge& gauge : placed) {
-    const std::string path = dist + "/" + gauge.module + ".gau";
-    const ModulePreview* preview = preview_of(gauge.module);
+    const std::string file = layout_module_file(gauge);
+    const std::string path = dist + "/" + file;
+    const ModulePreview* preview = preview_of(file.substr(0, file.size() - 4));
     if (!file_exists(path) || !preview) {
       std::printf("panel: %s %s, left out\n", path.c_str(),
                   preview ? "not built yet" : "has no preview state");

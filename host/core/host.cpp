@@ -125,8 +125,7 @@ std::optional<GaugeId> Host::add_gauge(const std::string& path, std::string* err
 bool Host::add_layout(const std::vector<PanelGauge>& layout, const std::string& module_folder,
                       std::string* error) {
   for (const PanelGauge& placed : layout) {
-    const std::string file =
-        placed.module == "host" ? "host_" + placed.gauge + ".gau" : placed.module + ".gau";
+    const std::string file = layout_module_file(placed);
     const std::string path = module_folder.empty() ? file : module_folder + "/" + file;
     std::optional<GaugeId> gauge =
         add_gauge(path, error, Placement{placed.x, placed.y, placed.width, placed.height});

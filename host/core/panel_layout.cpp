@@ -89,4 +89,8 @@ void placed_size(const PanelGauge& gauge, int own_width, int own_height, int* wi
                              : (own_height * gauge.width + own_width / 2) / own_width;
 }
 
+std::string layout_module_file(const PanelGauge& gauge) {
+  return gauge.module == "host" ? "host_" + gauge.gauge + ".gau" : gauge.module + ".gau";
+}
+
 }  // namespace panelhost

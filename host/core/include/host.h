@@ -388,6 +388,10 @@ struct PanelGauge {
 bool parse_panel_layout(const std::string& text, std::vector<PanelGauge>* gauges,
                         std::string* error);
 
+// The file of a placed gauge's module: MODULE.gau, and for the host's own
+// gauges (host!NAME) host_NAME.gau.
+std::string layout_module_file(const PanelGauge& gauge);
+
 // The size a placed gauge is drawn at, given its own size.
 void placed_size(const PanelGauge& gauge, int own_width, int own_height, int* width,
                  int* height);
