@@ -360,231 +360,284 @@ void check_lifecycle(Host& host, sound::RecordingDevice& sound, const std::strin
 
 // ----------------------------------------------------------------- fuzzing
 
-void check_fuzz(Host& host, const RunOptions& options, Report& report) {
-  report.begin("fuzz");
-  guard::set_place("fuzz step", 0, true);
-  Random random(options.seed);
-  ModuleImage image = image_of(host);
-  const ModuleKnowledge* known = knowledge_of(host.header()->name);
-  const ModuleKnowledge none{};
-  const ModuleKnowledge& rules = known ? *known : none;
-  int step = 0;
-  auto at = [&] { return step ? "step " + std::to_string(step) + ": " : std::string("at the first update: "); };
+namespace {
 
-  // The tokens it reads: its records' and its own module-level variables'.
-  std::set<VariableToken> tokens(rules.tokens.begin(), rules.tokens.end());
-  Names names;
-  std::function<void(const CallRecord&)> watching = [&](const CallRecord& r) {
-    names.learn(r);
-    if (r.call == Call::lookup_var || r.call == Call::initialize_var) tokens.insert(r.token);
-  };
-  CallWatch watch(host, [&](const CallRecord& r) { watching(r); });
-  host.install();
-  const MouseRect* mouse_list = installed_mouse_list(host);
-  const std::vector<TreeRecord> records = element_records(host.header()->element_list[0]);
-  for (const TreeRecord& element : records)
-    for (const ElementSource& source : element_sources(element.record))
-      if (source.variable->token) tokens.insert(source.variable->token);
-  host.initialize();
-  host.update();
-  std::vector<VariableToken> token_list(tokens.begin(), tokens.end());
-  std::set<std::string> written(rules.names_written.begin(), rules.names_written.end());
-  std::vector<std::string> fuzzed_names;
-  for (const std::string& n : names.registered) fuzzed_names.push_back(n);
-  for (const std::string& n : names.bound)
-    if (!written.count(n)) fuzzed_names.push_back(n);
-  for (const std::string& n : names.bound) host.register_named(n, 0);
-  int width = 0, height = 0;
-  host.gauge_size({}, &width, &height);
-  host.kill();
-  host.install();
-  host.initialize();
-  host.take_key_events();
+// One seeded fuzz run on a loaded module: first what the module reads is
+// learned, then every step makes one to three random actions and an update,
+// every call of the step is checked as it is made, and what the step left
+// is held to the rules.
+class FuzzRun {
+ public:
+  FuzzRun(Host& host, const RunOptions& options, Report& report)
+      : host_(host), report_(report), random_(options.seed),
+        known_(knowledge_of(host.header()->name)), rules_(known_ ? *known_ : none_),
+        watch_(host, [this](const CallRecord& r) { watching_(r); }) {}
 
-  bool allowed[kCallKinds] = {};
-  for (Call c : kStandardServices) allowed[int(c)] = true;
-  for (Call c : rules.services) allowed[int(c)] = true;
-  std::set<VariableToken> allowed_tokens(rules.tokens.begin(), rules.tokens.end());
-  const Areas areas = placed_areas(mouse_list, width, height, image);
-  std::vector<uint32_t> load_flags;
-  for (const TreeRecord& element : records) load_flags.push_back(element.record->flags & ~IMAGE_HIDDEN);
+  void run(int steps) {
+    learn();
+    watching_ = [this](const CallRecord& r) { check_call(r); };
+    host_.set_tick(tick_);
+    for (step_ = 1; step_ <= steps; ++step_) {
+      guard::set_place("fuzz step", step_, true);
+      dirty_texts_.clear();
+      const int actions = 1 + int(random_.below(3));
+      for (int a = 0; a < actions; ++a) act();
+      host_.update();
+      check_step();
+    }
+    host_.kill();
+    step_ = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "fuzz digest %016llx after %d steps",
+                  static_cast<unsigned long long>(digest_), steps);
+    report_.note(text);
+  }
 
-  uint64_t digest = 0xCBF29CE484222325ull;
-  std::set<int> dirty_texts;
-  // Every call of a step, checked as it is made.
-  watching = [&](const CallRecord& r) {
-    digest = mix(digest, r);
+ private:
+  std::string at() const {
+    return step_ ? "step " + std::to_string(step_) + ": " : std::string("at the first update: ");
+  }
+
+  // What the module reads: the tokens of its records and those it looks up
+  // itself, the names it registers and binds (each bound one gets a
+  // partner), its mouse areas and its size; then a fresh install.
+  void learn() {
+    std::set<VariableToken> tokens(rules_.tokens.begin(), rules_.tokens.end());
+    Names names;
+    watching_ = [&](const CallRecord& r) {
+      names.learn(r);
+      if (r.call == Call::lookup_var || r.call == Call::initialize_var) tokens.insert(r.token);
+    };
+    host_.install();
+    const MouseRect* mouse_list = installed_mouse_list(host_);
+    records_ = element_records(host_.header()->element_list[0]);
+    for (const TreeRecord& element : records_)
+      for (const ElementSource& source : element_sources(element.record))
+        if (source.variable->token) tokens.insert(source.variable->token);
+    host_.initialize();
+    host_.update();
+    tokens_.assign(tokens.begin(), tokens.end());
+    written_.insert(rules_.names_written.begin(), rules_.names_written.end());
+    for (const std::string& n : names.registered) fuzzed_names_.push_back(n);
+    for (const std::string& n : names.bound)
+      if (!written_.count(n)) fuzzed_names_.push_back(n);
+    for (const std::string& n : names.bound) host_.register_named(n, 0);
+    host_.gauge_size({}, &width_, &height_);
+    host_.kill();
+    host_.install();
+    host_.initialize();
+    host_.take_key_events();
+
+    for (Call c : kStandardServices) allowed_[int(c)] = true;
+    for (Call c : rules_.services) allowed_[int(c)] = true;
+    allowed_tokens_.insert(rules_.tokens.begin(), rules_.tokens.end());
+    areas_ = placed_areas(mouse_list, width_, height_, image_of(host_));
+    for (const TreeRecord& element : records_)
+      load_flags_.push_back(element.record->flags & ~IMAGE_HIDDEN);
+  }
+
+  // One random action: a variable, a named variable, a click (in an area,
+  // in the gauge, or outside it, now and then held), the clock, generate and
+  // draw, a kill and a new install, or a query.
+  void act() {
+    const uint32_t roll = random_.below(100);
+    if (roll < 45 && !tokens_.empty()) {
+      VariableToken token = tokens_[random_.below(uint32_t(tokens_.size()))];
+      if (variable_kind(token) != VariableKind::number)
+        host_.set_word(token, random_.word());
+      else
+        host_.set_number(token, random_.number());
+    } else if (roll < 55 && !fuzzed_names_.empty()) {
+      const std::string& name = fuzzed_names_[random_.below(uint32_t(fuzzed_names_.size()))];
+      uint32_t values[] = {0, 1, 2, static_cast<uint32_t>(random_.next())};
+      host_.set_named(name, values[random_.below(4)]);
+    } else if (roll < 75) {
+      int x, y;
+      uint32_t where = random_.below(10);
+      if (where < 5 && !areas_.empty()) {
+        const PlacedMouseRecord& area = areas_[random_.below(uint32_t(areas_.size()))];
+        x = area.x + random_.between(0, std::max(0, area.width - 1));
+        y = area.y + random_.between(0, std::max(0, area.height - 1));
+      } else if (where < 8) {
+        x = random_.between(0, std::max(0, width_ - 1));
+        y = random_.between(0, std::max(0, height_ - 1));
+      } else {
+        x = random_.chance(50) ? random_.between(-50, -1) : width_ + random_.between(0, 50);
+        y = random_.between(-50, height_ + 50);
+      }
+      host_.click(x, y, random_.chance(20) ? random_.between(1, 3) : 0);
+    } else if (roll < 90) {
+      uint32_t kind = random_.below(10);
+      if (kind < 6)
+        tick_ += 1;
+      else if (kind < 8)
+        tick_ += random_.between(2, 200);
+      else if (kind < 9)
+        tick_ -= random_.between(1, 100);
+      else
+        tick_ += random_.chance(50) ? 1e9 : -1e9;
+      host_.set_tick(tick_);
+    } else if (roll < 95) {
+      host_.generate(static_cast<uint32_t>(random_.next()));
+      host_.draw();
+    } else if (roll < 97) {
+      host_.kill();
+      host_.install();
+      host_.initialize();
+    } else {
+      host_.query();
+    }
+  }
+
+  // Every call of a step, as it is made: overruns, services and tokens the
+  // gauge is not known to use, key events outside what it sends.
+  void check_call(const CallRecord& r) {
+    digest_ = mix(digest_, r);
     if (r.call == Call::overrun) {
       if (!r.guard_intact)
-        report.fault("text-guard", at() + "element " + std::to_string(r.element) +
-                                       " wrote past its buffer into the guard bytes");
+        report_.fault("text-guard", at() + "element " + std::to_string(r.element) +
+                                        " wrote past its buffer into the guard bytes");
       else
-        report.fault("text-terminated", at() + "element " + std::to_string(r.element) +
-                                            " left no NUL within its character count");
-      dirty_texts.insert(r.element);
+        report_.fault("text-terminated", at() + "element " + std::to_string(r.element) +
+                                             " left no NUL within its character count");
+      dirty_texts_.insert(r.element);
       return;
     }
     // A key event the host sent for a clicked key-event area is not the gauge's call.
     if (!is_service(r.call) || r.by_area) return;
-    report.expect("services", allowed[int(r.call)], [&] {
+    report_.expect("services", allowed_[int(r.call)], [&] {
       return at() + "called " + call_name(r.call) + ", which this gauge never calls";
     });
-    if (known && (r.call == Call::lookup_var || r.call == Call::initialize_var))
-      report.expect("services", allowed_tokens.count(r.token) > 0, [&] {
+    if (known_ && (r.call == Call::lookup_var || r.call == Call::initialize_var))
+      report_.expect("services", allowed_tokens_.count(r.token) > 0, [&] {
         return at() + call_name(r.call) + " on token " + hex(r.token) + ", not one this gauge reads";
       });
     if (r.call == Call::trigger_key_event) {
       const auto value = static_cast<int32_t>(r.key_value);
       bool ok = false;
-      for (const KeyEventRule& k : rules.key_events)
+      for (const KeyEventRule& k : rules_.key_events)
         ok = ok || (k.id == r.key_event && value >= k.lowest && value <= k.highest);
-      report.expect("results", ok, [&] {
+      report_.expect("results", ok, [&] {
         return at() + "sent key event " + hex(r.key_event) + " with value " +
                std::to_string(value) + ", outside what this gauge sends";
       });
     }
-  };
+  }
 
-  double tick = 1000;
-  host.set_tick(tick);
-
-  for (step = 1; step <= options.steps; ++step) {
-    guard::set_place("fuzz step", step, true);
-    dirty_texts.clear();
-    int actions = 1 + int(random.below(3));
-    for (int a = 0; a < actions; ++a) {
-      uint32_t roll = random.below(100);
-      if (roll < 45 && !token_list.empty()) {
-        VariableToken token = token_list[random.below(uint32_t(token_list.size()))];
-        if (variable_kind(token) != VariableKind::number)
-          host.set_word(token, random.word());
-        else
-          host.set_number(token, random.number());
-      } else if (roll < 55 && !fuzzed_names.empty()) {
-        const std::string& name = fuzzed_names[random.below(uint32_t(fuzzed_names.size()))];
-        uint32_t values[] = {0, 1, 2, static_cast<uint32_t>(random.next())};
-        host.set_named(name, values[random.below(4)]);
-      } else if (roll < 75) {
-        int x, y;
-        uint32_t where = random.below(10);
-        if (where < 5 && !areas.empty()) {
-          const PlacedMouseRecord& area = areas[random.below(uint32_t(areas.size()))];
-          x = area.x + random.between(0, std::max(0, area.width - 1));
-          y = area.y + random.between(0, std::max(0, area.height - 1));
-        } else if (where < 8) {
-          x = random.between(0, std::max(0, width - 1));
-          y = random.between(0, std::max(0, height - 1));
-        } else {
-          x = random.chance(50) ? random.between(-50, -1) : width + random.between(0, 50);
-          y = random.between(-50, height + 50);
-        }
-        host.click(x, y, random.chance(20) ? random.between(1, 3) : 0);
-      } else if (roll < 90) {
-        uint32_t kind = random.below(10);
-        if (kind < 6)
-          tick += 1;
-        else if (kind < 8)
-          tick += random.between(2, 200);
-        else if (kind < 9)
-          tick -= random.between(1, 100);
-        else
-          tick += random.chance(50) ? 1e9 : -1e9;
-        host.set_tick(tick);
-      } else if (roll < 95) {
-        host.generate(static_cast<uint32_t>(random.next()));
-        host.draw();
-      } else if (roll < 97) {
-        host.kill();
-        host.install();
-        host.initialize();
-      } else {
-        host.query();
-      }
-    }
-    host.update();
-
-    // ------------------------------------------------ the step's checks
-    host.take_key_events();
-    const ElementTree* tree = host.elements();
-    for (size_t i = 0; i < records.size() && i < load_flags.size(); ++i) {
-      uint32_t flags = records[i].record->flags;
-      digest = mix(digest, &flags, sizeof flags);
-      report.expect("results", (flags & ~IMAGE_HIDDEN) == load_flags[i], [&] {
+  // What the step left: flags changed only in the hide bit, each result
+  // rule of the gauge, the named variables it writes within 0 and 1.
+  void check_step() {
+    host_.take_key_events();
+    const ElementTree* tree = host_.elements();
+    for (size_t i = 0; i < records_.size() && i < load_flags_.size(); ++i) {
+      uint32_t flags = records_[i].record->flags;
+      digest_ = mix(digest_, &flags, sizeof flags);
+      report_.expect("results", (flags & ~IMAGE_HIDDEN) == load_flags_[i], [&] {
         return at() + "element " + std::to_string(i) + " flags " + hex(flags) +
-               ": a bit other than the hide bit changed from " + hex(load_flags[i]);
+               ": a bit other than the hide bit changed from " + hex(load_flags_[i]);
       });
     }
     if (tree) {
       for (const ElementState& e : tree->elements) {
-        digest = mix(digest, e.display_values.data(), e.display_values.size() * sizeof(double));
-        if (e.text) digest = mix(digest, e.text.get(), e.text_capacity);
+        digest_ = mix(digest_, e.display_values.data(), e.display_values.size() * sizeof(double));
+        if (e.text) digest_ = mix(digest_, e.text.get(), e.text_capacity);
       }
+      for (const ResultRule& rule : rules_.results)
+        if (rule.element < int(tree->elements.size()))
+          check_result(rule, tree->elements[rule.element]);
     }
-    for (const ResultRule& rule : rules.results) {
-      if (!tree || rule.element >= int(tree->elements.size())) continue;
-      const ElementState& e = tree->elements[rule.element];
-      auto value = [&](int n) {
-        return n < int(e.display_values.size()) ? e.display_values[n]
-                                                 : std::numeric_limits<double>::quiet_NaN();
-      };
-      switch (rule.kind) {
-        case ResultRule::TEXT_LENGTH: {
-          if (dirty_texts.count(rule.element) || !e.text) break;
-          size_t length = strnlen(e.text.get(), e.text_capacity);
-          report.expect("results", int(length) == rule.length, [&] {
-            return at() + "element " + std::to_string(rule.element) + " text \"" +
-                   std::string(e.text.get(), length) + "\" has " + std::to_string(length) +
-                   " characters, not " + std::to_string(rule.length);
-          });
-          break;
-        }
-        case ResultRule::VALUE_RANGE: {
-          double v = value(rule.value);
-          report.expect("results", v >= rule.low && v <= rule.high, [&] {
-            return at() + "element " + std::to_string(rule.element) + " value " +
-                   std::to_string(rule.value) + " is " + format_number(v) + ", outside " +
-                   format_number(rule.low) + " to " + format_number(rule.high);
-          });
-          break;
-        }
-        case ResultRule::SOURCE_MINUS_ONE: {
-          auto* icon = reinterpret_cast<const IconElement*>(e.record);
-          // Rounded to a double, as the gauge's result is where the host
-          // keeps it: in the x87's wider registers the two would differ.
-          volatile double rounded = variable_number(icon->source) - 1.0;
-          double expected = rounded;
-          double v = value(0);
-          report.expect("results", v == expected || (std::isnan(v) && std::isnan(expected)), [&] {
-            return at() + "element " + std::to_string(rule.element) + " value " + format_number(v) +
-                   ", not its source minus 1 (" + format_number(expected) + ")";
-          });
-          break;
-        }
-        case ResultRule::HIDDEN_BELOW: {
-          double source = host.number(rule.token);
-          bool hidden = e.record->flags & IMAGE_HIDDEN;
-          report.expect("results", hidden == !(source >= rule.low), [&] {
-            return at() + "element " + std::to_string(rule.element) +
-                   (hidden ? " hidden" : " shown") + " with token " + hex(rule.token) + " at " +
-                   format_number(source);
-          });
-          break;
-        }
-      }
-    }
-    for (const std::string& name : written) {
-      auto v = host.named(name);
-      report.expect("results", !v || *v <= 1, [&] {
+    for (const std::string& name : written_) {
+      auto v = host_.named(name);
+      report_.expect("results", !v || *v <= 1, [&] {
         return at() + "\"" + name + "\" holds " + std::to_string(*v) + ", not 0 or 1";
       });
     }
   }
-  host.kill();
-  step = 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "fuzz digest %016llx after %d steps",
-                static_cast<unsigned long long>(digest), options.steps);
-  report.note(text);
+
+  void check_result(const ResultRule& rule, const ElementState& e) {
+    auto value = [&](int n) {
+      return n < int(e.display_values.size()) ? e.display_values[n]
+                                               : std::numeric_limits<double>::quiet_NaN();
+    };
+    switch (rule.kind) {
+      case ResultRule::TEXT_LENGTH: {
+        if (dirty_texts_.count(rule.element) || !e.text) break;
+        size_t length = strnlen(e.text.get(), e.text_capacity);
+        report_.expect("results", int(length) == rule.length, [&] {
+          return at() + "element " + std::to_string(rule.element) + " text \"" +
+                 std::string(e.text.get(), length) + "\" has " + std::to_string(length) +
+                 " characters, not " + std::to_string(rule.length);
+        });
+        break;
+      }
+      case ResultRule::VALUE_RANGE: {
+        double v = value(rule.value);
+        report_.expect("results", v >= rule.low && v <= rule.high, [&] {
+          return at() + "element " + std::to_string(rule.element) + " value " +
+                 std::to_string(rule.value) + " is " + format_number(v) + ", outside " +
+                 format_number(rule.low) + " to " + format_number(rule.high);
+        });
+        break;
+      }
+      case ResultRule::SOURCE_MINUS_ONE: {
+        auto* icon = reinterpret_cast<const IconElement*>(e.record);
+        // Rounded to a double, as the gauge's result is where the host
+        // keeps it: in the x87's wider registers the two would differ.
+        volatile double rounded = variable_number(icon->source) - 1.0;
+        double expected = rounded;
+        double v = value(0);
+        report_.expect("results", v == expected || (std::isnan(v) && std::isnan(expected)), [&] {
+          return at() + "element " + std::to_string(rule.element) + " value " + format_number(v) +
+                 ", not its source minus 1 (" + format_number(expected) + ")";
+        });
+        break;
+      }
+      case ResultRule::HIDDEN_BELOW: {
+        double source = host_.number(rule.token);
+        bool hidden = e.record->flags & IMAGE_HIDDEN;
+        report_.expect("results", hidden == !(source >= rule.low), [&] {
+          return at() + "element " + std::to_string(rule.element) +
+                 (hidden ? " hidden" : " shown") + " with token " + hex(rule.token) + " at " +
+                 format_number(source);
+        });
+        break;
+      }
+    }
+  }
+
+  Host& host_;
+  Report& report_;
+  Random random_;
+  const ModuleKnowledge* known_;
+  const ModuleKnowledge none_{};
+  const ModuleKnowledge& rules_;
+  std::function<void(const CallRecord&)> watching_;
+  CallWatch watch_;
+
+  // learned before the first step
+  std::vector<TreeRecord> records_;
+  std::vector<VariableToken> tokens_;
+  std::set<std::string> written_;
+  std::vector<std::string> fuzzed_names_;
+  int width_ = 0, height_ = 0;
+  bool allowed_[kCallKinds] = {};
+  std::set<VariableToken> allowed_tokens_;
+  Areas areas_;
+  std::vector<uint32_t> load_flags_;
+
+  // the run
+  int step_ = 0;
+  double tick_ = 1000;
+  uint64_t digest_ = 0xCBF29CE484222325ull;
+  std::set<int> dirty_texts_;  // elements whose text broke this step
+};
+
+}  // namespace
+
+void check_fuzz(Host& host, const RunOptions& options, Report& report) {
+  report.begin("fuzz");
+  guard::set_place("fuzz step", 0, true);
+  FuzzRun(host, options, report).run(options.steps);
   guard::set_place(nullptr, 0);
   report.close_checks(kFuzzChecks);
 }
