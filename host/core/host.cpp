@@ -20,7 +20,6 @@ std::string label_of(const std::string& path) {
   return name;
 }
 
-// Why a loaded library is no gauge module this host can serve, or empty.
 // The guard names a module by a path that must outlive the call; a module
 // being loaded has no gauge yet to keep it, so its path is kept here.
 const char* remembered_path(const std::string& path) {
@@ -29,6 +28,7 @@ const char* remembered_path(const std::string& path) {
   return kept.c_str();
 }
 
+// Why a loaded library is no gauge module this host can serve, or empty.
 std::string module_fault(void* module, LinkageRecord** linkage, ImportTableRecord** imports) {
   *linkage = static_cast<LinkageRecord*>(platform::find_export(module, "Linkage"));
   if (!*linkage) return "no export \"Linkage\"";
