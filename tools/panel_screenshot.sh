@@ -10,8 +10,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "$1")
 layout=${2:-}
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all
-exec "$root/host/window/tests/with_xvfb.sh" sh -c '
+# A Wine prefix and server of the display's own (with_xvfb.sh says why).
+exec "$root/host/window/tests/with_xvfb.sh" --wine "$root/build/display-wineprefix" sh -c '
   set -eu
   cd "$1"
   out=$2 layout=$3 work=$(mktemp -d)

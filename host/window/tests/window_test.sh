@@ -5,27 +5,13 @@
 # xdotool, checked on screenshots (pixels in the places the gauges' own
 # records give, never a stored picture) and on the window's key-event log.
 #
-# The window runs in a Wine prefix of its own (kept in OUT's folder), served
-# by a Wine server this script starts and stops by its process id: Wine
-# picks a desktop's display driver once, when the first program of a server
-# needs it, and the build's own server has chosen none by then (the test
-# run starts it without a display).
+# The window runs in the Wine prefix and server that with_xvfb.sh --wine
+# gives (WINEPREFIX); the headless runs in the build's own (WINE_RUN).
 set -u
 wine_run=$1 gauge_host=$2 dist=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out"
 failures=0
-display_prefix=$(dirname "$out")/display-wineprefix
-wine_on_display() {
-  WINEPREFIX=$display_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine "$@"
-}
-mkdir -p "$display_prefix"
-WINEPREFIX=$display_prefix wineserver -f -p > "$out/wineserver.txt" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
-if [ ! -f "$display_prefix/system.reg" ]; then
-  wine_on_display wineboot --init > "$out/wineboot.txt" 2>&1
-fi
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -75,7 +61,7 @@ for v in com_up com_box nav_box vsi_knob power starter lamp_box vsi_box; do
   [ -n "$value" ] || { cat "$out/where.txt"; echo "FAIL: no $v in the panel's records"; exit 1; }
 done
 
-wine_on_display "$gauge_host" panel --dist "$dist" --key-log "$out/keys.log" > "$out/window.txt" 2>&1 &
+wine "$gauge_host" panel --dist "$dist" --key-log "$out/keys.log" > "$out/window.txt" 2>&1 &
 window=$!
 stop_window() { kill "$window" 2>/dev/null; wait "$window" 2>/dev/null; }
 tries=0

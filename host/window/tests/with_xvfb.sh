@@ -1,15 +1,31 @@
 #!/bin/sh
-# with_xvfb.sh COMMAND [ARGUMENTS...]
+# with_xvfb.sh [--wine PREFIX] COMMAND [ARGUMENTS...]
 # Runs COMMAND with DISPLAY set to an X server of its own: Xvfb picks a free
 # display number itself (-displayfd) and says it once it accepts clients;
 # afterwards it is stopped by its process id. No window manager: Wine then
 # draws the frames itself and a window lands where it asks to be.
+#
+# With --wine, COMMAND also gets WINEPREFIX=PREFIX (made if missing) and a
+# Wine server of its own for it, started here in the foreground and stopped
+# by its process id too. Wine picks a desktop's display driver once, when
+# the first program of a server needs one: a server that started its first
+# program without a display (as a test run's does) opens no window.
 # The exit status is COMMAND's.
 set -u
+prefix=
+if [ "${1:-}" = --wine ]; then
+  prefix=$(realpath -m "$2")
+  shift 2
+fi
 dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
+server=
 stop() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   rm -rf "$dir"
@@ -28,4 +44,14 @@ while [ ! -s "$dir/display" ]; do
 done
 DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
+if [ -n "$prefix" ]; then
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  wineserver -f -p > "$dir/wineserver.log" 2>&1 &
+  server=$!
+  if [ ! -f "$prefix/system.reg" ]; then
+    wine wineboot --init > "$dir/wineboot.log" 2>&1
+  fi
+fi
 "$@"
