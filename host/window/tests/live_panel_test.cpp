@@ -57,6 +57,7 @@ class ProjectPanel : public ::testing::Test {
     setup.layout_text = panelhost::window::kProjectPanelLayout;
     setup.modules_dir = GAUGE_DIST_DIR;
     setup.key_log_path = key_log_path();
+    setup.record_sound = true;  // as the headless form: no machine's device
     std::string error;
     ASSERT_TRUE(panel.open(setup, &error)) << error;
   }
@@ -272,6 +273,122 @@ TEST_F(ProjectPanel, AScriptClicksHoldsAndPrintsAsTheWindowWould) {
                      "text Kor.Freq1-QX40 0 \"122.80\"", "text Kor.Freq1-QX40 1 \"113.45\"",
                      "text Kor.Freq1-QX40 0 \"123.80\"", "text Kor.Freq1-QX40 1 \"113.45\"",
                      "tick 6", "named start2_light 0", "error: line 10: unknown line"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectPanel, ThePointerShowsTheCursorOfTheAreaUnderIt) {
+  const struct {
+    const char* rule;
+    const char* module;
+    KeyEventId key;  // 0: the gauge's first callback area
+    int32_t cursor;
+  } cases[] = {
+      {"COM whole megahertz up", "Kor.Freq1-QX40", 0x10065, CURSOR_UP},
+      {"COM whole megahertz down", "Kor.Freq1-QX40", 0x10064, CURSOR_DOWN},
+      {"the NAV1 line switch", "Kor.Freq1-QX40", 0x10132, CURSOR_HAND},
+      {"the starter", "orv_jetstarter", 0, CURSOR_HAND},
+      {"the power switch", "host!power_switch", 0, CURSOR_HAND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Box box = c.key ? area_with_key(c.module, c.key) : area(c.module, false);
+    EXPECT_EQ(panel.cursor_at(box.centre_x(), box.centre_y()), c.cursor);
+  }
+  // No area: the fuel gauge has none that acts, the lamp none at all, and
+  // the status strip lies under the panel.
+  const auto& fuel = panel.gauges()[0].place;
+  const auto& lamp = panel.gauges()[8].place;
+  EXPECT_EQ(panel.cursor_at(fuel.x + fuel.width / 2, fuel.y + fuel.height / 2), CURSOR_NONE);
+  EXPECT_EQ(panel.cursor_at(lamp.x + lamp.width / 2, lamp.y + lamp.height / 2), CURSOR_NONE);
+  EXPECT_EQ(panel.cursor_at(10, panel.panel_height() + 5), CURSOR_NONE);
+}
+
+// A 24-bit bottom-up BMP of one colour.
+void write_bmp(const std::string& path, int width, int height, uint32_t rgb) {
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  const int row = (width * 3 + 3) / 4 * 4;
+  std::string pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels += le(rgb, 3);  // B, G, R
+    pixels += std::string(row - width * 3, '\0');
+  }
+  std::string file = "BM" + le(54 + pixels.size(), 4) + le(0, 4) + le(54, 4) + le(40, 4) +
+                     le(width, 4) + le(height, 4) + le(1, 2) + le(24, 2) + le(0, 4) +
+                     le(pixels.size(), 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + pixels;
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+// A panel of one's own: a bitmap under a gauge drawn at twice its size.
+TEST(OwnPanel, AScaledGaugeIsDrawnAndPressedAtItsLayoutSizeOverTheBitmap) {
+  const std::string folder = TEST_OUTPUT_DIR;
+  write_bmp(folder + "/own_panel.bmp", 300, 120, 0x203040);
+  PanelSetup setup;
+  setup.layout_path = folder + "/own_panel.cfg";
+  setup.layout_text =
+      "[Window00]\nfile=own_panel.bmp\nbackground_color=1,2,3\n"
+      "gauge00=Kor.Freq1-QX40!Kor.Freq1-QX40.gau, 20, 10, 228\n";
+  setup.modules_dir = GAUGE_DIST_DIR;
+  setup.record_sound = true;
+  LivePanel panel;
+  std::string error;
+  ASSERT_TRUE(panel.open(setup, &error)) << error;
+  const auto& place = panel.gauges()[0].place;
+  int own_width = 0, own_height = 0;
+  panel.host().gauge_size(panel.gauges()[0].id, &own_width, &own_height);
+  EXPECT_EQ(place.width, 228);
+  EXPECT_EQ(place.width, 2 * own_width);
+  EXPECT_EQ(place.height, 2 * own_height);
+  // The bitmap where no gauge lies, the colour past the bitmap.
+  EXPECT_EQ(panel.frame().at(5, 5), 0x203040u);
+  EXPECT_EQ(panel.frame().at(305, 5), 0x010203u);
+  EXPECT_GE(panel.panel_height(), 120);
+  // The COM up area, placed at twice its size, takes a press anywhere in it.
+  panel.tick();
+  const panelhost::window::LivePanel::PanelArea* up = nullptr;
+  const auto areas = panel.areas(panel.gauges()[0].id);
+  for (const auto& a : areas)
+    if (a.key_event == kComWholeUp) up = &a;
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->width, 24);
+  const auto before = panel.frame().pixels;
+  panel.press(up->x + up->width - 2, up->y + up->height - 2);  // its far corner
+  panel.release();
+  panel.tick();
+  EXPECT_EQ(panel.strings(panel.gauges()[0].id)[0].text, "123.80");
+  EXPECT_NE(panel.frame().pixels, before);
+}
+
+TEST(OwnPanel, RefusesALayoutItCannotFly) {
+  const struct {
+    const char* rule;
+    const char* layout;
+    const char* says;
+  } cases[] = {
+      {"no gauge", "[Window00]\nbackground_color=1,2,3\n", "places no gauge"},
+      {"a module that is not there", "gauge00=Nowhere!Nothing, 0, 0\n", "Nowhere.gau"},
+      {"the wrong gauge name", "gauge00=Pel.VSI!Not.The.VSI, 0, 0\n", "Not.The.VSI"},
+      {"a bitmap that is not there", "file=missing.bmp\ngauge00=Pel.VSI!Pel.VSI, 0, 0\n", "missing.bmp"},
+      {"a bad colour", "background_color=300,0,0\ngauge00=Pel.VSI!Pel.VSI, 0, 0\n", "line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    PanelSetup setup;
+    setup.layout_path = "own.cfg";
+    setup.layout_text = c.layout;
+    setup.modules_dir = GAUGE_DIST_DIR;
+    setup.record_sound = true;
+    LivePanel panel;
+    std::string error;
+    EXPECT_FALSE(panel.open(setup, &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
 }
 
 }  // namespace

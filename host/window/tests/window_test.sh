@@ -61,7 +61,17 @@ for v in com_up com_box nav_box vsi_knob power starter lamp_box vsi_box; do
   [ -n "$value" ] || { cat "$out/where.txt"; echo "FAIL: no $v in the panel's records"; exit 1; }
 done
 
-wine "$gauge_host" panel --dist "$dist" --key-log "$out/keys.log" > "$out/window.txt" 2>&1 &
+# Sound through Windows' own DirectSound, heard by an ALSA configuration of
+# the window's own (its HOME): a file PCM over the null PCM; and a default
+# that names no card at all, for a machine without sound.
+mkdir -p "$out/alsa-file" "$out/alsa-none"
+cat > "$out/alsa-file/.asoundrc" <<END
+pcm.!default { type plug slave { pcm "capture" format S16_LE rate 22050 channels 1 } }
+pcm.capture { type file slave.pcm "null" file "$out/alsa-file/capture.raw" format "raw" }
+END
+printf 'pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n' > "$out/alsa-none/.asoundrc"
+
+HOME=$out/alsa-file wine "$gauge_host" panel --dist "$dist" --key-log "$out/keys.log" > "$out/window.txt" 2>&1 &
 window=$!
 stop_window() { kill "$window" 2>/dev/null; wait "$window" 2>/dev/null; }
 tries=0
@@ -152,6 +162,12 @@ ignited=$(grep 'key 0x1018e' "$out/keys.log" | head -n 1 | cut -d' ' -f2)
 [ -n "$ignited" ] && [ $((ignited - pressed)) = 102 ] ||
   fail "ignition at tick ${ignited:-none}, the starter pressed at ${pressed:-none}"
 
+# The starter's click and spool-up reached the sound device, and the
+# window found one.
+heard() { [ -s "$out/alsa-file/capture.raw" ] && [ "$(tr -d '\000' < "$out/alsa-file/capture.raw" | head -c 64 | wc -c)" -gt 0 ]; }
+wait_for 5 heard || fail "no sound reached the ALSA device"
+! grep -q 'no sound device' "$out/window.txt" || fail "the window found no sound device"
+
 # 5. Closing the window ends the program with status 0.
 point_at "$com_up"
 xdotool key alt+F4
@@ -168,6 +184,23 @@ done
 wait "$window"
 status=$?
 [ "$status" = 0 ] || fail "the program ended with status $status"
+
+# 6. Without a sound device the window says so once and runs.
+HOME=$out/alsa-none wine "$gauge_host" panel --dist "$dist" > "$out/silent.txt" 2>&1 &
+window=$!
+opened() { grep -q 'client area at' "$out/silent.txt"; }
+if wait_for 30 opened; then
+  sleep 0.5
+  point_at "$com_up"
+  xdotool key alt+F4
+  wait "$window"
+  status=$?
+  [ "$status" = 0 ] || fail "the silent window ended with status $status"
+  [ "$(grep -c 'no sound device' "$out/silent.txt")" = 1 ] || fail "the silent window did not say once that it has no sound"
+else
+  fail "the window without a sound device did not open"
+  stop_window
+fi
 
 if [ $failures -gt 0 ]; then
   echo "window log:"
