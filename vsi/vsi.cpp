@@ -2,12 +2,15 @@
 // plus a zero-adjust offset, doubled while the scale switch reads zero, held
 // between the dial's end marks; the knob steps the offset by 128.
 #include "vsi.h"
+#include "vsi_marks.h"
 
 constexpr int32_t DIAL_BITMAP = 4096;
 constexpr int32_t NEEDLE_BITMAP = 8192;
 constexpr VariableToken VERTICAL_SPEED = 0x41;
 constexpr VariableToken SCALE_SWITCH = 0x14F;
-constexpr double NEEDLE_END_MARK = 7680.0;
+// The needle stops at the outermost figures, 30 either way.
+constexpr double NEEDLE_END_MARK =
+    vsi_marks::MARKS[vsi_marks::MARK_COUNT - 1].figure * vsi_marks::UNITS_PER_FIGURE;
 constexpr double ZERO_ADJUST_STEP = 128.0;
 
 // ------------------------------------------------------------------ records
@@ -18,22 +21,22 @@ FailureRecord vsi_failures[] = {
     {.key = 0, .action = 0, .reserved = 0},
 };
 
-// Dial pixel each figure's mark lies at; the marks are not evenly spaced in
-// angle, the table takes that up.
-NonlinearityEntry vsi_calibration[9] = {
-    {.x = 115, .y = 71, .value = -7680.0},  // 30 descent
-    {.x = 103, .y = 105, .value = -5120.0}, // 20 descent
-    {.x = 60, .y = 121, .value = -2560.0},  // 10 descent
-    {.x = 22, .y = 97, .value = -1280.0},   // 5 descent
-    {.x = 15, .y = 71, .value = 0.0},       // 0
-    {.x = 24, .y = 43, .value = 1280.0},    // 5 climb
-    {.x = 60, .y = 21, .value = 2560.0},    // 10 climb
-    {.x = 103, .y = 36, .value = 5120.0},   // 20 climb
-    {.x = 117, .y = 68, .value = 7680.0},   // 30 climb
+// The calibration is the dial's marks (vsi_marks.h), one entry per figure.
+constexpr NonlinearityEntry calibration_entry(const vsi_marks::Mark& mark) {
+  return {.x = mark.x, .y = mark.y, .value = mark.figure * vsi_marks::UNITS_PER_FIGURE};
+}
+
+NonlinearityEntry vsi_calibration[vsi_marks::MARK_COUNT] = {
+    calibration_entry(vsi_marks::MARKS[0]), calibration_entry(vsi_marks::MARKS[1]),
+    calibration_entry(vsi_marks::MARKS[2]), calibration_entry(vsi_marks::MARKS[3]),
+    calibration_entry(vsi_marks::MARKS[4]), calibration_entry(vsi_marks::MARKS[5]),
+    calibration_entry(vsi_marks::MARKS[6]), calibration_entry(vsi_marks::MARKS[7]),
+    calibration_entry(vsi_marks::MARKS[8]),
 };
 
 NeedleElement vsi_needle = {
-    .head = {.kind = ELEMENT_NEEDLE, .bitmap = NEEDLE_BITMAP, .x = 67, .y = 71,
+    .head = {.kind = ELEMENT_NEEDLE, .bitmap = NEEDLE_BITMAP,
+             .x = vsi_marks::PIVOT_X, .y = vsi_marks::PIVOT_Y,
              .offset_x = 5, .offset_y = 4,  // the pivot inside the needle bitmap
              .gauge = &vsi_header, .failures = vsi_failures,
              .flags = IMAGE_TRANSPARENT | IMAGE_ERASE | IMAGE_HOST_OPTION},
@@ -42,7 +45,7 @@ NeedleElement vsi_needle = {
     .reference_x = 48,  // the tip
     .reference_y = 4,
     .calibration = vsi_calibration,
-    .calibration_size = 9,
+    .calibration_size = vsi_marks::MARK_COUNT,
     .turn_limit = 6,
 };
 

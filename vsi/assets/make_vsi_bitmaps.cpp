@@ -6,6 +6,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "vsi_marks.h"
 
 using namespace assets;
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int DIAL_SIZE = 128;
 constexpr int SCALE = 4;
-constexpr double PIVOT_X = 67.0, PIVOT_Y = 71.0;
+constexpr double PIVOT_X = vsi_marks::PIVOT_X, PIVOT_Y = vsi_marks::PIVOT_Y;
 constexpr double CAPTION_EM = 11.5;
 
 // The knob covers the two zero-adjust areas: the nested parent at (9, 102),
@@ -21,16 +22,10 @@ constexpr double CAPTION_EM = 11.5;
 constexpr int KNOB_LEFT = 9, KNOB_RIGHT = 32, KNOB_TOP = 102, KNOB_BOTTOM = 117;
 constexpr int KNOB_SPLIT = 17;  // first column of the up area
 
-// The needle's calibration: value (dial units of 256) and the dial pixel the
-// needle points at. Ticks between entries are placed by angle.
-struct Mark {
-  double units;
-  double x, y;
-};
-const Mark MARKS[] = {
-    {-30, 115, 71}, {-20, 103, 105}, {-10, 60, 121}, {-5, 22, 97}, {0, 15, 71},
-    {5, 24, 43},    {10, 60, 21},    {20, 103, 36},  {30, 117, 68},
-};
+// The needle's calibration points are the dial's marks (vsi_marks.h); ticks
+// between them are placed by angle.
+using vsi_marks::Mark;
+using vsi_marks::MARKS;
 
 double angle_of(double x, double y) { return std::atan2(y - PIVOT_Y, x - PIVOT_X); }
 
@@ -40,15 +35,15 @@ double angle_of(double x, double y) { return std::atan2(y - PIVOT_Y, x - PIVOT_X
 double angle_for(double units) {
   auto unwrapped = [](const Mark& m) {
     double a = angle_of(m.x, m.y);  // -pi..pi, zero mark at +-pi
-    if (a < 0 && m.units < 0) a += 2 * M_PI;
-    if (a < 0 && m.units == 0) a += 2 * M_PI;
-    if (m.units > 0 && a < 0) a += 2 * M_PI;
+    if (a < 0 && m.figure < 0) a += 2 * M_PI;
+    if (a < 0 && m.figure == 0) a += 2 * M_PI;
+    if (m.figure > 0 && a < 0) a += 2 * M_PI;
     return a;
   };
   for (size_t i = 0; i + 1 < sizeof MARKS / sizeof MARKS[0]; ++i) {
     const Mark &a = MARKS[i], &b = MARKS[i + 1];
-    if (units >= a.units && units <= b.units) {
-      double t = (units - a.units) / (b.units - a.units);
+    if (units >= a.figure && units <= b.figure) {
+      double t = (units - a.figure) / (b.figure - a.figure);
       double aa = unwrapped(a), ab = unwrapped(b);
       return aa + (ab - aa) * t;
     }
