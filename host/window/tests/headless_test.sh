@@ -1,0 +1,77 @@
+#!/bin/sh
+# headless_test.sh WINE_RUN GAUGE_HOST DIST OUT
+# The window's cases without a display: gauge-host panel --script on the
+# project's panel, the places taken from the gauges' own records, the
+# readouts and lamp checked on the frames the script writes, the timing on
+# the key-event log.
+set -u
+wine_run=$1 gauge_host=$2 dist=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+panel() { "$wine_run" "$gauge_host" panel --dist "$dist" "$@" 2>/dev/null | tr -d '\r'; }
+
+printf 'print areas Kor.Freq1-QX40\nprint strings Kor.Freq1-QX40\nprint areas Pel.VSI\nprint areas host!power_switch\nprint areas orv_jetstarter\nprint place host!start_lamp\n' > "$out/where.script"
+panel --script "$out/where.script" > "$out/where.txt"
+centre() { awk -v p="$1" '$0 ~ p { print int($4 + $6 / 2), int($5 + $7 / 2); exit }' "$out/where.txt"; }
+com_up=$(centre 'area Kor.Freq1-QX40 .* key 0x10065')
+vsi_knob=$(centre 'area Pel.VSI .* repeats')
+power=$(centre 'area host!power_switch')
+starter=$(centre 'area orv_jetstarter')
+com_box=$(awk '/^string Kor.Freq1-QX40/ { print $6 "x" $7 "+" $4 "+" $5; exit }' "$out/where.txt")
+lamp_centre=$(awk '/^place host!start_lamp/ { print int($3 + $5 / 2), int($4 + $6 / 2); exit }' "$out/where.txt")
+[ -n "$com_up" ] && [ -n "$vsi_knob" ] && [ -n "$power" ] && [ -n "$starter" ] && [ -n "$lamp_centre" ] ||
+  { cat "$out/where.txt"; echo "FAIL: places missing"; exit 1; }
+
+cat > "$out/fly.script" <<END
+tick
+snapshot $out/open.png
+print texts Kor.Freq1-QX40
+click $com_up
+tick
+snapshot $out/com.png
+print texts Kor.Freq1-QX40
+hold $vsi_knob 10
+click $power
+tick
+print pixel $lamp_centre
+click $starter
+tick
+print pixel $lamp_centre
+print named start2_light
+tick 110
+END
+panel --script "$out/fly.script" --key-log "$out/keys.log" > "$out/fly.txt"
+status=$?
+[ "$status" = 0 ] || fail "the script ended with status $status"
+
+# The panel opened and drew its readouts; the COM click changed the COM
+# readout, as text and on the frame.
+[ "$(sed -n 1p "$out/fly.txt")" = 'text Kor.Freq1-QX40 0 "122.80"' ] || fail "COM before: $(sed -n 1p "$out/fly.txt")"
+[ "$(sed -n 3p "$out/fly.txt")" = 'text Kor.Freq1-QX40 0 "123.80"' ] || fail "COM after: $(sed -n 3p "$out/fly.txt")"
+convert "$out/open.png" -crop "$com_box" +repage "$out/a.png"
+convert "$out/com.png" -crop "$com_box" +repage "$out/b.png"
+[ "$(compare -metric AE "$out/a.png" "$out/b.png" null: 2>&1)" -gt 5 ] || fail "the COM readout did not change on the frame"
+# The VSI knob held over 10 updates acted 11 times.
+[ "$(grep -c ' press Pel.VSI' "$out/keys.log")" = 1 ] || fail "VSI presses"
+[ "$(grep -c ' repeat Pel.VSI' "$out/keys.log")" = 10 ] || fail "VSI repeats: $(grep -c ' repeat Pel.VSI' "$out/keys.log")"
+# Power on, then the starter: the lamp lights (dark before, amber after),
+# and the ignition comes 102 ticks after the starter's press.
+dark=$(grep '^pixel' "$out/fly.txt" | sed -n 1p | cut -d' ' -f4)
+lit=$(grep '^pixel' "$out/fly.txt" | sed -n 2p | cut -d' ' -f4)
+[ "$dark" != "$lit" ] || fail "the lamp did not change: $dark"
+[ $(( (lit >> 16) & 255 )) -gt 200 ] && [ $(( lit & 255 )) -lt 120 ] || fail "the lamp is not amber: $lit"
+grep -q '^named start2_light 1$' "$out/fly.txt" || fail "start2_light is not 1"
+pressed=$(grep ' press orv_jetstarter' "$out/keys.log" | cut -d' ' -f2)
+ignited=$(grep 'key 0x1018e' "$out/keys.log" | cut -d' ' -f2)
+[ -n "$ignited" ] && [ $((ignited - pressed)) = 102 ] || fail "ignition at ${ignited:-none}, pressed at ${pressed:-none}"
+
+if [ $failures -gt 0 ]; then
+  cat "$out/fly.txt" "$out/keys.log"
+  exit 1
+fi
+echo "headless: opened, clicked, held, started and ended with 0"
