@@ -29,6 +29,7 @@ const char* remembered_path(const std::string& path) {
 }
 
 // Why a loaded library is no gauge module this host can serve, or empty.
+// Nothing of the module's runs before its records have passed the walk.
 std::string module_fault(void* module, LinkageRecord** linkage, ImportTableRecord** imports) {
   *linkage = static_cast<LinkageRecord*>(platform::find_export(module, "Linkage"));
   if (!*linkage) return "no export \"Linkage\"";
@@ -42,9 +43,21 @@ std::string module_fault(void* module, LinkageRecord** linkage, ImportTableRecor
            hex(IMPORT_SERVICE_TABLE_ID);
   GaugeHeader* header = (*linkage)->gauges[0];
   if (!header) return "Linkage lists no gauge";
-  if (header->version != GAUGE_HEADER_VERSION)
+  const void *begin, *end;
+  platform::module_range(module, &begin, &end);
+  std::string unsafe;
+  walk_records(*linkage, *imports, begin, end, [&](const RecordFault& f) {
+    if (f.unsafe && unsafe.empty()) unsafe = f.detail;
+  });
+  // A header of another version is said as such, before whatever its
+  // fields (laid out otherwise) would make of the walk.
+  auto* at = reinterpret_cast<const uint8_t*>(header);
+  const bool header_inside = at >= static_cast<const uint8_t*>(begin) &&
+                             at + sizeof *header <= static_cast<const uint8_t*>(end);
+  if (header_inside && header->version != GAUGE_HEADER_VERSION)
     return "gauge header version " + std::to_string(header->version) + ", expected " +
            std::to_string(GAUGE_HEADER_VERSION);
+  if (!unsafe.empty()) return unsafe;
   if (!header->element_list || !header->element_list[0]) return "gauge header has no root element";
   return "";
 }

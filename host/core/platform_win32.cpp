@@ -1,14 +1,84 @@
 // The host's one file that talks to Windows.
 #include <windows.h>
 
+#include <string>
+
+#include "module_tables.h"
 #include "platform.h"
 
 namespace panelhost::platform {
 
-void* load_module(const std::string& path, std::string* fault) {
+namespace {
+
+// What the loader's error means for someone who handed us the file.
+std::string load_error_words(DWORD error) {
+  switch (error) {
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MARKED_INVALID:
+      return "not a loadable 32-bit module";
+    case ERROR_DLL_INIT_FAILED: return "its library entry refused to load";
+    // The loader caught a fault in the library entry and gives its code.
+    case ERROR_NOACCESS: return "its library entry crashed (access violation)";
+    case ERROR_STACK_OVERFLOW: return "its library entry crashed (stack overflow)";
+    case ERROR_MOD_NOT_FOUND: return "needs a library this system does not have";
+    case ERROR_PROC_NOT_FOUND: return "imports a function its libraries do not have";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "too large to load";
+    default: break;
+  }
+  char text[256] = "";
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' ||
+                   text[n - 1] == ' '))
+    text[--n] = 0;
+  if (n == 0) return "the loader refused it (Windows error " + std::to_string(error) + ")";
+  if (text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return "the loader refused it: " + std::string(text);
+}
+
+// The file's own headers, read before the loader sees it: a 32-bit x86
+// library, or the reason it is not one.
+std::string file_fault(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *fault = "no such file";
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) return "no such folder";
+    if (error == ERROR_ACCESS_DENIED) return "permission denied";
+    return "no such file";
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "is a folder, not a module";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_ACCESS_DENIED ? "permission denied" : "cannot be opened";
+  uint8_t head[1024] = {};
+  DWORD got = 0;
+  BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
+  CloseHandle(file);
+  if (!read) return "cannot be read";
+  auto word = [&](DWORD at, int bytes) -> uint32_t {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | head[at + i];
+    return v;
+  };
+  if (got < 64 || word(0, 2) != 0x5A4D) return "not a loadable 32-bit module";
+  DWORD pe = word(0x3C, 4);
+  if (pe > got - 24 || word(pe, 4) != 0x00004550) return "not a loadable 32-bit module";
+  if (word(pe + 4, 2) != IMAGE_FILE_MACHINE_I386) return "not a 32-bit x86 library";
+  if (!(word(pe + 22, 2) & IMAGE_FILE_DLL)) return "a program, not a library";
+  return "";
+}
+
+}  // namespace
+
+void* load_module(const std::string& path, std::string* fault) {
+  fault->clear();
+  if (std::string why = file_fault(path); !why.empty()) {
+    *fault = why;
     return nullptr;
   }
   // A full path, so the loader takes this file and never one found on its
@@ -20,11 +90,7 @@ void* load_module(const std::string& path, std::string* fault) {
   HMODULE module = LoadLibraryA(name);
   DWORD error = GetLastError();
   SetErrorMode(old_mode);
-  if (!module) {
-    *fault = error == ERROR_BAD_EXE_FORMAT
-                 ? "not a loadable 32-bit module"
-                 : "not a loadable 32-bit module (error " + std::to_string(error) + ")";
-  }
+  if (!module) *fault = load_error_words(error);
   return module;
 }
 
@@ -32,16 +98,10 @@ void free_module(void* module) {
   if (module) FreeLibrary(static_cast<HMODULE>(module));
 }
 
-void* find_export(void* module, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
-}
+void* find_export(void* module, const char* name) { return guard::find_export(module, name); }
 
 void module_range(void* module, const void** begin, const void** end) {
-  auto* base = static_cast<const uint8_t*>(module);
-  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  *begin = base;
-  *end = base + nt->OptionalHeader.SizeOfImage;
+  guard::module_range(module, begin, end);
 }
 
 bool load_bitmap(void* module, int id, Bitmap* out) {

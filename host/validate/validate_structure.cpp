@@ -9,142 +9,9 @@ namespace panelhost::validate {
 
 namespace {
 
-// As far as the host itself follows them (host.h).
-constexpr int kMostListEntries = kMostElements;  // child lists, failure lists, header list
-constexpr int kMostCharacters = 256;
-
-std::string address_text(const void* p) { return hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p))); }
-
-struct RecordWalk {
-  const ModuleImage& image;
-  const GaugeHeader* header;
-  Report& report;
-  std::set<const void*> visited;
-  bool safe = true;
-
-  // A pointer the data sets: null where allowed, else inside the image.
-  bool pointer(const std::string& where, const void* p, size_t bytes, bool may_be_null) {
-    if (!p && may_be_null) return true;
-    if (image.contains(p, bytes)) return true;
-    report.fault("pointers", where + " points at " + address_text(p) + ", outside the module image");
-    safe = false;
-    return false;
-  }
-  void code(const std::string& where, const void* p) { pointer(where, p, 1, true); }
-  void host_field(const std::string& where, const void* p) {
-    if (p) report.fault("pointers", where + " is a host field but holds " + address_text(p) + " at load");
-  }
-  void variable(const std::string& where, const ModuleVariable& v) {
-    host_field(where + " pointer", v.pointer);
-  }
-
-  // A zero-terminated array of pointers, bounded by the image.
-  template <typename T>
-  std::vector<T*> terminated(const std::string& where, T* const* list) {
-    std::vector<T*> out;
-    for (int i = 0;; ++i) {
-      if (!image.contains(list + i, sizeof(T*))) {
-        report.fault("lists", where + " runs past the module image without its terminating 0");
-        safe = false;
-        return out;
-      }
-      if (!list[i]) return out;
-      if (i >= kMostListEntries) {
-        report.fault("lists", where + " holds more than " + std::to_string(kMostListEntries) +
-                                  " entries: no terminating 0");
-        safe = false;
-        return out;
-      }
-      out.push_back(list[i]);
-    }
-  }
-
-  void failures(const std::string& where, const FailureRecord* list) {
-    if (!list || !pointer(where + " failure list", list, sizeof(FailureRecord), false)) return;
-    for (int i = 0;; ++i) {
-      if (!image.contains(list + i, sizeof(FailureRecord)) || i >= kMostListEntries) {
-        report.fault("lists", where + " failure list has no record with key 0");
-        safe = false;
-        return;
-      }
-      if (list[i].key == 0) return;
-    }
-  }
-
-  void element(const ElementRecord* e, const std::string& where, int depth) {
-    if (!pointer(where, e, sizeof(ElementRecord), false)) return;
-    if (!visited.insert(e).second) {
-      report.fault("lists", where + " is reached twice: the child lists loop");
-      safe = false;
-      return;
-    }
-    size_t size = element_record_size(e->kind);
-    if (!size) {
-      report.fault("lists", where + " has element kind " + std::to_string(e->kind) +
-                                ", none of 0, 1, 2, 4, 5");
-      safe = false;
-      return;
-    }
-    if (!pointer(where + " (kind " + std::to_string(e->kind) + ")", e, size, false)) return;
-    report.expect("header-refs", e->gauge == header, [&] {
-      return where + " names the header " + address_text(e->gauge) + ", not the module's own " +
-             address_text(header);
-    });
-    if (e->previous) host_field(where + " previous element", e->previous);
-    failures(where, e->failures);
-    if (e->kind == ELEMENT_STATIC_IMAGE)
-      host_field(where + " image", reinterpret_cast<const StaticImageElement*>(e)->image);
-    for (const ElementSource& source : element_sources(const_cast<ElementRecord*>(e))) {
-      variable(where + " " + source.role, *source.variable);
-      code(where + " " + source.callback_role, reinterpret_cast<const void*>(source.callback));
-    }
-    if (e->kind == ELEMENT_NEEDLE) calibration(where, reinterpret_cast<const NeedleElement*>(e));
-    if (e->kind == ELEMENT_STRING) string(where, reinterpret_cast<const StringElement*>(e));
-    if (!e->children) return;
-    if (depth >= kMostElementDepth) {
-      report.fault("lists", where + " nests deeper than " + std::to_string(kMostElementDepth) +
-                                " levels");
-      safe = false;
-      return;
-    }
-    if (!pointer(where + " children", e->children, sizeof(void*), false)) return;
-    auto children = terminated(where + " child list", e->children);
-    for (size_t i = 0; i < children.size(); ++i)
-      element(children[i], where + " child " + std::to_string(i + 1), depth + 1);
-  }
-
-  void string(const std::string& where, const StringElement* s) {
-    code(where + " element callback", reinterpret_cast<const void*>(s->element_callback));
-    host_field(where + " text", s->text);
-    report.expect("strings", s->character_count >= 1 && s->character_count <= kMostCharacters,
-                  [&] {
-                    return where + " has a character count of " +
-                           std::to_string(s->character_count) + ", not 1 to " +
-                           std::to_string(kMostCharacters);
-                  });
-    report.expect("strings", std::memchr(s->font_face, 0, sizeof s->font_face) != nullptr,
-                  [&] { return where + " font face fills its 32 bytes without a NUL"; });
-    report.expect("strings", s->head.bitmap == -1,
-                  [&] { return where + " names bitmap " + std::to_string(s->head.bitmap) + ", not -1"; });
-  }
-
-  void calibration(const std::string& where, const NeedleElement* needle) {
-    const NonlinearityEntry* table = needle->calibration;
-    uint32_t n = needle->calibration_size;
-    report.expect("needle-table", table && n >= 2,
-                  [&] { return where + " has " + std::to_string(n) + " calibration entries"; });
-    if (!table || n == 0 || n > 4096) return;
-    if (!pointer(where + " calibration (" + std::to_string(n) + " entries)", table,
-                 n * sizeof(NonlinearityEntry), false))
-      return;
-    for (uint32_t i = 1; i < n; ++i)
-      report.expect("needle-table", table[i].value > table[i - 1].value, [&] {
-        return where + " calibration entry " + std::to_string(i) + " (" +
-               format_number(table[i].value) + ") does not ascend from " +
-               format_number(table[i - 1].value);
-      });
-  }
-};
+std::string address_text(const void* p) {
+  return hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)));
+}
 
 }  // namespace
 
@@ -155,46 +22,11 @@ bool check_records(const LinkageRecord* linkage, const ImportTableRecord* import
   for (const std::string& name : exports)
     report.expect("exports", name == "Linkage" || name == "ImportTable",
                   [&] { return "exports \"" + name + "\" besides Linkage and ImportTable"; });
-
-  GaugeHeader* header = linkage->gauges[0];
-  RecordWalk walk{image, header, report};
-  walk.pointer("Linkage", linkage, sizeof *linkage, false);
-  walk.pointer("ImportTable", imports, sizeof *imports, false);
-  walk.code("Linkage init hook", reinterpret_cast<const void*>(linkage->init));
-  walk.code("Linkage deinit hook", reinterpret_cast<const void*>(linkage->deinit));
-  report.expect("lists", linkage->gauges[1] == nullptr,
-                [] { return std::string("Linkage gauge list is not ended after its one header"); });
-  report.expect("lists", imports->entries[1].id == 0 && imports->entries[1].table == nullptr,
-                [] { return std::string("ImportTable second entry is not {0, null}"); });
-  if (walk.pointer("Linkage gauge header", header, sizeof *header, false)) {
-    if (walk.pointer("header name", header->name, 1, false)) {
-      const char* name = header->name;
-      bool ended = false;
-      for (const char* c = name; image.contains(c); ++c)
-        if (*c == 0) {
-          ended = true;
-          break;
-        }
-      report.expect("strings", ended, [] { return std::string("the gauge name has no NUL within the image"); });
-    }
-    const void* routines[] = {
-        reinterpret_cast<const void*>(header->query),    reinterpret_cast<const void*>(header->install),
-        reinterpret_cast<const void*>(header->initialize), reinterpret_cast<const void*>(header->update),
-        reinterpret_cast<const void*>(header->generate), reinterpret_cast<const void*>(header->draw),
-        reinterpret_cast<const void*>(header->kill)};
-    const char* names[] = {"query", "install", "initialize", "update", "generate", "draw", "kill"};
-    for (int i = 0; i < 7; ++i)
-      walk.pointer(std::string("header ") + names[i] + " routine", routines[i], 1, false);
-    if (walk.pointer("header element list", header->element_list, sizeof(void*), false)) {
-      auto roots = walk.terminated("header element list", header->element_list);
-      report.expect("lists", roots.size() == 1, [&] {
-        return "header element list holds " + std::to_string(roots.size()) + " entries, not 1";
-      });
-      if (!roots.empty()) walk.element(roots[0], "element 0", 0);
-    }
-  }
+  // The same walk every command makes before it runs a module (host.h).
+  bool safe = walk_records(linkage, imports, image.begin, image.end,
+                           [&](const RecordFault& f) { report.fault(f.check, f.detail); });
   report.close_checks(kStructureChecks);
-  return walk.safe;
+  return safe;
 }
 
 InstalledFacts installed_facts(Host& host) {

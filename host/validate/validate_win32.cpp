@@ -9,15 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#include "module_tables.h"
 #include "validate.h"
 
 namespace panelhost::validate {
 
 ModuleImage module_image(void* module) {
-  auto* base = static_cast<const uint8_t*>(module);
-  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  return {base, base + nt->OptionalHeader.SizeOfImage};
+  const void *begin, *end;
+  guard::module_range(module, &begin, &end);
+  return {static_cast<const uint8_t*>(begin), static_cast<const uint8_t*>(end)};
 }
 
 }  // namespace panelhost::validate
@@ -92,9 +92,7 @@ Counters count_resources() { return {heap_busy_bytes(), kernel_handles(), gdi_ob
 
 // ------------------------------------------------------------- PE tables
 
-void* find_export(void* module, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
-}
+void* find_export(void* module, const char* name) { return guard::find_export(module, name); }
 
 // The module reaches an imported function through its import address table
 // (its own call stub reads the slot at every call), so rewriting that one
@@ -124,21 +122,7 @@ void* redirect_import(void* module, const char* dll, const char* function, void*
   return nullptr;
 }
 
-std::vector<std::string> export_names(void* module) {
-  std::vector<std::string> out;
-  auto* base = static_cast<uint8_t*>(module);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  if (!dir.VirtualAddress) return out;
-  auto* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-  auto* names = reinterpret_cast<DWORD*>(base + exports->AddressOfNames);
-  for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-    out.emplace_back(reinterpret_cast<const char*>(base + names[i]));
-  // Exports by ordinal only have no name but are exports all the same.
-  for (DWORD i = exports->NumberOfNames; i < exports->NumberOfFunctions; ++i)
-    out.push_back("#" + std::to_string(exports->Base + i));
-  return out;
-}
+std::vector<std::string> export_names(void* module) { return guard::export_names(module); }
 
 std::vector<std::string> import_names(const std::string& path) {
   std::vector<std::string> out;

@@ -250,6 +250,34 @@ double source_value(const ModuleVariable& source);
 // The size of a record of KIND, 0 for a kind the host does not know.
 size_t element_record_size(uint32_t kind);
 
+// ----------------------------------------------------------- record bounds
+
+// The bounds every command holds a module's records to before it runs any of
+// the module's code (the validator's structure checks report the same walk):
+// each pointer the host follows lies inside the image and the host can write
+// what it fills, lists end within kMostElements entries and kMostElementDepth
+// levels, and sizes stay within these.
+constexpr int kMostCharacters = 256;   // a string's character count, from 1
+constexpr int kMostBoxPixels = 4096;   // a string's box, either side, from 1
+constexpr int kMostIconImages = 64;    // an icon's image count
+constexpr uint32_t kMostCalibration = 4096;  // a needle's calibration entries
+
+// One fault the walk found: the structure check it belongs to ("pointers",
+// "lists", "header-refs", "strings", "needle-table") and what it is. An
+// unsafe one means the host must not run the module: it would follow or
+// write something outside it, or size something past the limits.
+struct RecordFault {
+  const char* check;
+  std::string detail;
+  bool unsafe;
+};
+// Walks the records of a loaded module lying in [image_begin, image_end)
+// from its two exports, telling each fault to SINK; returns false when any
+// fault was unsafe.
+bool walk_records(const LinkageRecord* linkage, const ImportTableRecord* imports,
+                  const void* image_begin, const void* image_end,
+                  const std::function<void(const RecordFault&)>& sink);
+
 // ------------------------------------------------------------- mouse lists
 
 constexpr int kMostMouseRecords = 1024;

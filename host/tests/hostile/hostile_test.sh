@@ -50,7 +50,8 @@ fail() {
 }
 
 # expect NAME STATUS PATTERN: the last command ended with STATUS, printed a
-# line matching PATTERN (grep -E, whole line) and did not crash the host.
+# line matching PATTERN (grep -E, whole line; an empty one asks for no
+# line) and did not crash the host.
 expect() {
   rows=$((rows + 1))
   if [ "$status" = 124 ]; then
@@ -59,7 +60,7 @@ expect() {
     fail "$1: the host crashed (status $status)"
   elif [ "$status" != "$2" ]; then
     fail "$1: exit status $status, expected $2"
-  elif ! grep -qxE "$3" "$work/out.txt"; then
+  elif [ -n "$3" ] && ! grep -qxE "$3" "$work/out.txt"; then
     fail "$1: no line matching: $3"
   fi
 }
@@ -90,8 +91,8 @@ while IFS='|' read -r module line; do
 done <<'TABLE'
 missing|no such file
 folder|is a folder, not a module
-empty|not a 32-bit Windows library
-not_a_module|not a 32-bit Windows library
+empty|not a loadable 32-bit module
+not_a_module|not a loadable 32-bit module
 no_gauge|no export "Linkage"
 entry_false|its library entry refused to load
 entry_crash|its library entry crashed \(access violation.*\)
@@ -112,25 +113,25 @@ for command in run render preview bench; do
   row $command forged_report 3 "gauge-host: @: the module ended the process while loading"
 done
 row validate entry_hang 1 'entry_hang\.gau: hang: the library entry did not return within 2 s'
-row validate entry_exit 1 'entry_exit\.gau: crash: the check process ended before its report was complete.*'
-row validate forged_report 1 'forged_report\.gau: crash: the check process ended before its report was complete.*'
+row validate entry_exit 1 'entry_exit\.gau: crash: the module ended the process while loading'
+row validate forged_report 1 'forged_report\.gau: crash: the module ended the process while loading'
 
 # Faults while the gauge runs: one line naming the routine and where.
-row run install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000\) at script line 1'
-row render install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000\) at script line 1'
-row preview install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000\).*'
-row bench install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000\).*'
-row validate install_crash 1 'install_crash\.gau: crash: install crashed \(access violation writing 0x00000000\).*'
-row run click_crash 3 'gauge-host: @: the click callback of mouse area 1 crashed \(access violation writing 0x00000000\) at script line 4'
-row validate click_crash 1 'click_crash\.gau: crash: the click callback of mouse area 1 crashed \(access violation writing 0x00000000\) at fuzz step [0-9]+ \(seed 7\)'
+row run install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 1'
+row render install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 1'
+row preview install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
+row bench install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
+row validate install_crash 1 'install_crash\.gau: crash: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
+row run click_crash 3 'gauge-host: @: the click callback of mouse area 1 crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 4'
+row validate click_crash 1 'click_crash\.gau: crash: the click callback of mouse area 1 crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at fuzz step [0-9]+ \(seed 7\)'
 row run update_hang 3 'gauge-host: @: update did not return within 2 s at script line 3'
 row render update_hang 3 'gauge-host: @: update did not return within 2 s at script line 3'
 row preview update_hang 3 'gauge-host: @: update did not return within 2 s.*'
 row bench update_hang 3 'gauge-host: @: update did not return within 2 s.*'
 row validate update_hang 1 'update_hang\.gau: hang: update did not return within 2 s.*'
-row run crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000\) at script line 3'
-row validate crash_after_report 1 'crash_after_report\.gau: crash: update crashed \(access violation writing 0x00000000\).*'
-row bench crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000\).*'
+row run crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 3'
+row validate crash_after_report 1 'crash_after_report\.gau: crash: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
+row bench crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
 
 # ---------------------------------------------- bad options and layout lines
 clean=$dir/clean.gau
@@ -152,7 +153,7 @@ for cycles in 0 -5 x 1000001; do
   option validate --cycles "$cycles" "$clean" -- 2 "$(range --cycles 1 1000000 "$cycles")"
 done
 option validate --seed -3 "$clean" -- 2 "$(range --seed 0 18446744073709551615 -3)"
-option validate --steps -- 2 'gauge-host: --steps takes a whole number from 0 to 100000000'
+option validate --steps -- 2 'gauge-host: --steps takes a whole number from 0 to 100000000, not ""'
 for updates in abc 20 -1; do
   option bench --updates "$updates" "$clean" -- 2 "$(range --updates 21 100000000 "$updates")"
 done
