@@ -1,6 +1,7 @@
 // The commands' few dealings with files and the console.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,18 +11,49 @@
 
 namespace panelhost {
 
-// Reads a script or layout file whole; "-" reads standard input.
-inline bool read_text(const std::string& path, std::string* out) {
-  std::ostringstream text;
-  if (path == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text << in.rdbuf();
+// The most a script or a layout file may hold.
+constexpr size_t kMostTextBytes = 1 << 20;
+
+// Reads a script or layout file whole; "-" reads standard input. False, with
+// the reason in words in *why ("no such file", "is a folder", "larger than
+// 1 MiB", ...), when it cannot be read or is larger than kMostTextBytes.
+inline bool read_text(const std::string& path, std::string* out, std::string* why) {
+  namespace fs = std::filesystem;
+  std::istream* in = &std::cin;
+  std::ifstream file;
+  if (path != "-") {
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    if (status.type() == fs::file_type::directory) return *why = "is a folder", false;
+    file.open(path, std::ios::binary);
+    if (!file) {
+      const fs::path folder = fs::path(path).parent_path();
+      if (status.type() == fs::file_type::not_found)
+        *why = !folder.empty() && !fs::is_directory(folder, code) ? "no such folder" : "no such file";
+      else
+        *why = errno == EACCES ? "permission denied" : "cannot be opened";
+      return false;
+    }
+    in = &file;
   }
-  *out = text.str();
+  std::string text;
+  char buffer[65536];
+  while (*in) {
+    in->read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<size_t>(in->gcount()));
+    if (text.size() > kMostTextBytes) return *why = "larger than 1 MiB", false;
+  }
+  if (in->bad()) return *why = "a read failed", false;
+  *out = std::move(text);
   return true;
+}
+
+// "gauge-host: PATH: cannot read the WHAT: WHY"; false.
+inline bool read_text_or_say(const std::string& path, const char* what, std::string* out) {
+  std::string why;
+  if (read_text(path, out, &why)) return true;
+  std::fprintf(stderr, "gauge-host: %s: cannot read the %s: %s\n", path.c_str(), what, why.c_str());
+  return false;
 }
 
 inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }

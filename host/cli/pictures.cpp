@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "arguments.h"
 #include "commands.h"
 #include "files.h"
 #include "render.h"
+#include "numbers.h"
 #include "script.h"
+#include "validate.h"
 
 namespace panelhost {
 
@@ -121,10 +124,7 @@ int render_command(const CommandLine& words) {
   if (!args.ok()) return args.refuse();
   if (out.empty()) return args.refuse("-o OUT.png is needed");
   std::string script = "install\ninitialize\nupdate\n";
-  if (given.size() == 2 && !read_text(given[1], &script)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", given[1].c_str());
-    return 2;
-  }
+  if (given.size() == 2 && !read_text_or_say(given[1], "script", &script)) return 2;
   Host host;
   if (!real_sound) host.record_sound();
   std::string error;
@@ -142,47 +142,63 @@ int render_command(const CommandLine& words) {
   return 0;
 }
 
+namespace {
+
+// The folder the program lies in: the default home of the modules, the
+// preview's layout and its pictures, wherever the program is run from.
+std::string program_folder() {
+  const std::string self = validate::platform::self_path();
+  const size_t slash = self.find_last_of("/\\");
+  return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+// A module the preview has no states for is drawn as it stands once
+// installed and updated.
+const ModulePreview& installed_state_of(const std::string& module) {
+  static std::vector<std::unique_ptr<ModulePreview>> made;
+  for (const auto& m : made)
+    if (module == m->module) return *m;
+  static std::vector<std::unique_ptr<std::string>> names;
+  names.push_back(std::make_unique<std::string>(module));
+  made.push_back(std::make_unique<ModulePreview>(
+      ModulePreview{names.back()->c_str(), false, "installed", {{"installed", "update\n"}}}));
+  return *made.back();
+}
+
+// One line for a fault, with the program's prefix once; 1.
+int say(const std::string& error) {
+  std::string line = error;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::fprintf(stderr, "%s%s\n", line.rfind("gauge-host: ", 0) == 0 ? "" : "gauge-host: ",
+               line.c_str());
+  return 1;
+}
+
+}  // namespace
+
 int preview_command(const CommandLine& words) {
   cli::Arguments args(words, "preview [--dist DIR] [--layout FILE] [-o DIR]");
-  std::string dist = args.option("--dist").value_or("dist");
-  std::string layout_path = args.option("--layout").value_or("host/preview_panel.cfg");
+  const std::string home = program_folder();
+  std::string dist = args.option("--dist").value_or(home);
+  std::string layout_path = args.option("--layout").value_or(home + "/preview_panel.cfg");
   std::string out = args.option("-o").value_or("");
   args.positional(0, 0);
   if (!args.ok()) return args.refuse();
   if (out.empty()) out = dist + "/preview";
-  if (!make_directory(out)) {
-    std::fprintf(stderr, "preview: %s: cannot make the folder\n", out.c_str());
-    return 1;
-  }
-  int failures = 0;
-  for (const ModulePreview& preview : preview_table()) {
-    const std::string path = dist + "/" + preview.module + ".gau";
-    if (!file_exists(path)) {
-      std::printf("preview: %s not built yet, skipped\n", path.c_str());
-      continue;
-    }
-    for (const PreviewState& state : preview.states) {
-      Image picture;
-      std::string error;
-      const std::string target = out + "/" + preview.module + "-" + state.name + ".png";
-      if (!picture_of_state(path, preview, state, &picture, nullptr, &error) ||
-          !write_png(picture, target, &error)) {
-        std::fprintf(stderr, "preview: %s %s: %s\n", preview.module, state.name, error.c_str());
-        ++failures;
-        continue;
-      }
-      std::printf("preview: %s\n", target.c_str());
-    }
-  }
 
   std::string layout_text, error;
   std::vector<PanelGauge> placed;
-  if (!read_text(layout_path, &layout_text)) {
-    std::fprintf(stderr, "preview: %s: cannot read the panel layout\n", layout_path.c_str());
+  if (!read_text_or_say(layout_path, "panel layout", &layout_text)) return 1;
+  if (!parse_panel_layout(layout_text, &placed, &error)) {
+    std::fprintf(stderr, "gauge-host: %s: %s\n", layout_path.c_str(), error.c_str());
     return 1;
   }
-  if (!parse_panel_layout(layout_text, &placed, &error)) {
-    std::fprintf(stderr, "preview: %s: %s\n", layout_path.c_str(), error.c_str());
+  if (placed.empty()) {
+    std::fprintf(stderr, "gauge-host: %s: names no gauge to draw\n", layout_path.c_str());
+    return 1;
+  }
+  if (!make_directory(out)) {
+    std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", out.c_str());
     return 1;
   }
   struct Drawn {
@@ -190,46 +206,54 @@ int preview_command(const CommandLine& words) {
     int x, y;
   };
   std::vector<Drawn> drawn;
+  std::vector<std::string> pictured;
   int width = 0, height = 0;
   for (const PanelGauge& gauge : placed) {
     const std::string file = layout_module_file(gauge);
     const std::string path = dist + "/" + file;
-    const ModulePreview* preview = preview_of(file.substr(0, file.size() - 4));
-    if (!file_exists(path) || !preview) {
-      std::printf("panel: %s %s, left out\n", path.c_str(),
-                  preview ? "not built yet" : "has no preview state");
-      continue;
+    const std::string module = file.substr(0, file.size() - 4);
+    const ModulePreview* known = preview_of(module);
+    const ModulePreview& preview = known ? *known : installed_state_of(module);
+    // Each state of each module once, then the module's panel state.
+    if (std::find(pictured.begin(), pictured.end(), module) == pictured.end()) {
+      pictured.push_back(module);
+      for (const PreviewState& state : preview.states) {
+        Image picture;
+        std::string name;
+        const std::string target = out + "/" + module + "-" + state.name + ".png";
+        if (!picture_of_state(path, preview, state, &picture, &name, &error)) return say(error);
+        if (name != gauge.gauge) {
+          std::fprintf(stderr, "gauge-host: %s: holds gauge \"%s\", the layout names \"%s\"\n",
+                       path.c_str(), escaped_and_cut(name).c_str(),
+                       escaped_and_cut(gauge.gauge).c_str());
+          return 1;
+        }
+        if (!write_png(picture, target, &error)) {
+          std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+          return 1;
+        }
+        std::printf("preview: %s\n", target.c_str());
+      }
     }
     Image picture;
-    std::string name;
-    if (!picture_of_state(path, *preview, *state_named(*preview, preview->panel_state), &picture,
-                          &name, &error)) {
-      std::fprintf(stderr, "panel: %s: %s\n", gauge.module.c_str(), error.c_str());
-      ++failures;
-      continue;
-    }
-    if (name != gauge.gauge)
-      std::printf("panel: %s holds gauge \"%s\", the layout names \"%s\"\n", path.c_str(),
-                  name.c_str(), gauge.gauge.c_str());
+    if (!picture_of_state(path, preview, *state_named(preview, preview.panel_state), &picture,
+                          nullptr, &error))
+      return say(error);
     int w, h;
     placed_size(gauge, picture.width, picture.height, &w, &h);
     drawn.push_back({scale_image(picture, w, h), gauge.x, gauge.y});
     width = std::max(width, gauge.x + w);
     height = std::max(height, gauge.y + h);
   }
-  if (drawn.empty()) {
-    std::printf("panel: no gauge to draw\n");
-    return failures ? 1 : 0;
-  }
   Image panel(width + kPanelMargin, height + kPanelMargin, kPanelColour);
   for (const Drawn& d : drawn) paste_image(panel, d.picture, d.x, d.y);
   const std::string target = out + "/panel.png";
   if (!write_png(panel, target, &error)) {
-    std::fprintf(stderr, "panel: %s\n", error.c_str());
+    std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
     return 1;
   }
   std::printf("panel: %s\n", target.c_str());
-  return failures ? 1 : 0;
+  return 0;
 }
 
 }  // namespace panelhost

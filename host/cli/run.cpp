@@ -3,11 +3,13 @@
 // with --audio, the sound track of what the gauges played. The gauges play
 // on the host's recording device unless --real-sound gives them Windows'.
 #include <cstdio>
+#include <filesystem>
 
 #include "arguments.h"
 #include "commands.h"
 #include "files.h"
 #include "host_sound.h"
+#include "numbers.h"
 #include "render.h"
 #include "script.h"
 
@@ -48,10 +50,7 @@ bool build_panel(Host& host, const RunRequest& request) {
   if (!request.layout.empty()) {
     std::string text;
     std::vector<PanelGauge> layout;
-    if (!read_text(request.layout, &text)) {
-      std::fprintf(stderr, "gauge-host: %s: cannot read the panel layout\n", request.layout.c_str());
-      return false;
-    }
+    if (!read_text_or_say(request.layout, "panel layout", &text)) return false;
     if (!parse_panel_layout(text, &layout, &error)) {
       std::fprintf(stderr, "gauge-host: %s: %s\n", request.layout.c_str(), error.c_str());
       return false;
@@ -67,6 +66,37 @@ bool build_panel(Host& host, const RunRequest& request) {
       return false;
     }
   }
+  return true;
+}
+
+// A frame file this command writes: frame-NNNNN.png.
+bool is_frame_name(const std::string& name) {
+  if (name.size() != 15 || name.rfind("frame-", 0) != 0 || name.substr(11) != ".png") return false;
+  for (size_t i = 6; i < 11; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// The folder holds only frames of an earlier run, which go, so that the
+// new run's frames are not mixed with them; anything else is refused.
+bool clear_earlier_frames(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  std::vector<fs::path> frames;
+  std::string others;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, code)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(code) && is_frame_name(name))
+      frames.push_back(entry.path());
+    else
+      others += (others.empty() ? "" : ", ") + escaped_and_cut(name);
+  }
+  if (!others.empty()) {
+    std::fprintf(stderr, "gauge-host: %s: holds files that are not frames (%s)\n", folder.c_str(),
+                 others.c_str());
+    return false;
+  }
+  for (const fs::path& frame : frames) fs::remove(frame, code);
   return true;
 }
 
@@ -87,10 +117,7 @@ int run(const CommandLine& words) {
   request.modules.assign(given.begin(), given.end() - 1);
 
   std::string script;
-  if (!read_text(request.script_path, &script)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", request.script_path.c_str());
-    return 2;
-  }
+  if (!read_text_or_say(request.script_path, "script", &script)) return 2;
   Host host;
   if (!request.real_sound) host.record_sound();
   if (!build_panel(host, request)) return 1;
@@ -104,6 +131,7 @@ int run(const CommandLine& words) {
     std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", request.frames.c_str());
     return 1;
   }
+  if (!clear_earlier_frames(request.frames)) return 1;
   host.set_models(true);
   int frame = 0;
   std::string error;

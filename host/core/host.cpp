@@ -72,7 +72,14 @@ void each_gauge(HostState& s, Work work) {
 
 void HostState::deliver(CallRecord&& r) {
   if (call_listener) call_listener(r);
-  if (tracing) trace.push_back(std::move(r));
+  if (!tracing) return;
+  // Kept only while someone may print it: past twice the bound, the older
+  // half goes, and the next print says how much.
+  if (trace.size() >= 2 * Host::kMostTraceRecords) {
+    trace.erase(trace.begin(), trace.begin() + Host::kMostTraceRecords);
+    trace_dropped += Host::kMostTraceRecords;
+  }
+  trace.push_back(std::move(r));
 }
 
 // A record of the sound device, as a call of the gauge whose module made it.
@@ -431,11 +438,19 @@ std::vector<KeyEvent> Host::take_key_events() { return std::exchange(state_->key
 std::vector<std::string> Host::overruns() const { return state_->overruns; }
 void Host::forget_overruns() { std::vector<std::string>().swap(state_->overruns); }
 
-std::vector<CallRecord> Host::take_calls() { return std::exchange(state_->trace, {}); }
+std::vector<CallRecord> Host::take_calls() {
+  state_->trace_dropped = 0;
+  return std::exchange(state_->trace, {});
+}
 
 std::vector<std::string> Host::take_trace() {
   const bool panel = gauge_count() > 1;
   std::vector<std::string> lines;
+  if (state_->trace_dropped)
+    lines.push_back("(" + std::to_string(state_->trace_dropped) +
+                    " earlier calls left out: the trace keeps the last " +
+                    std::to_string(kMostTraceRecords) + " to " +
+                    std::to_string(2 * kMostTraceRecords) + ")");
   for (const CallRecord& r : take_calls())
     lines.push_back(panel ? gauge_label(r.gauge) + ": " + trace_line(r) : trace_line(r));
   return lines;

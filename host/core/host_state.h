@@ -76,6 +76,7 @@ struct HostState {
   // Calls are recorded only while someone keeps or watches them.
   bool tracing = true;
   std::vector<CallRecord> trace;
+  uint64_t trace_dropped = 0;  // records the bound let go since the last take
   std::function<void(const CallRecord&)> call_listener;
   std::vector<KeyEvent> key_events;
   std::vector<std::string> overruns;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "numbers.h"
+
 namespace panelhost {
 
 namespace {
@@ -16,14 +18,19 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool parse_int(const std::string& text, int* out) {
-  std::string t = trimmed(text);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  long value = std::strtol(t.c_str(), &end, 10);
-  if (*end != '\0' || value < -100000 || value > 100000) return false;
+// FIELD of a gauge line read strictly as a whole number in LOWEST ..
+// HIGHEST; empty when it is one, else why not.
+std::string whole_field(const char* field, const std::string& text, int lowest, int highest,
+                        int* out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  uint64_t value;
+  if (!parse_whole_number(negative ? text.substr(1) : text, 0, UINT64_MAX, &value))
+    return std::string(field) + " \"" + escaped_and_cut(text) + "\" is not a whole number";
+  if (negative || value < uint64_t(lowest) || value > uint64_t(highest))
+    return std::string(field) + " " + escaped_and_cut(text) + " is not within " +
+           std::to_string(lowest) + " to " + std::to_string(highest);
   *out = static_cast<int>(value);
-  return true;
+  return "";
 }
 
 bool is_gauge_key(const std::string& key) {
@@ -62,15 +69,24 @@ bool parse_panel_layout(const std::string& text, std::vector<PanelGauge>* gauges
     PanelGauge gauge;
     size_t bang = fields[0].find('!');
     if (bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size())
-      return refuse("expected MODULE!GAUGE, not \"" + fields[0] + "\"");
+      return refuse("expected MODULE!GAUGE, not \"" + escaped_and_cut(fields[0]) + "\"");
     gauge.module = fields[0].substr(0, bang);
     gauge.gauge = fields[0].substr(bang + 1);
-    if (!parse_int(fields[1], &gauge.x) || !parse_int(fields[2], &gauge.y))
-      return refuse("bad position");
-    if (fields.size() >= 4 && (!parse_int(fields[3], &gauge.width) || gauge.width <= 0))
-      return refuse("bad width \"" + fields[3] + "\"");
-    if (fields.size() == 5 && (!parse_int(fields[4], &gauge.height) || gauge.height <= 0))
-      return refuse("bad height \"" + fields[4] + "\"");
+    const struct {
+      const char* name;
+      int lowest, highest;
+      int* value;
+    } numbers[] = {{"x", 0, kMostPanelPosition, &gauge.x},
+                   {"y", 0, kMostPanelPosition, &gauge.y},
+                   {"width", 1, kMostPanelGaugeSize, &gauge.width},
+                   {"height", 1, kMostPanelGaugeSize, &gauge.height}};
+    for (size_t i = 1; i < fields.size(); ++i) {
+      const auto& n = numbers[i - 1];
+      if (std::string why = whole_field(n.name, fields[i], n.lowest, n.highest, n.value);
+          !why.empty())
+        return refuse(why);
+    }
+    if (out.size() >= size_t(kMostElements)) return refuse("more gauges than a panel holds");
     out.push_back(gauge);
   }
   *gauges = std::move(out);
@@ -85,8 +101,10 @@ void placed_size(const PanelGauge& gauge, int own_width, int own_height, int* wi
     return;
   }
   *width = gauge.width;
-  *height = gauge.height > 0 ? gauge.height
-                             : (own_height * gauge.width + own_width / 2) / own_width;
+  *height = gauge.height > 0
+                ? gauge.height
+                : std::min<int64_t>(kMostPanelGaugeSize,
+                                    (int64_t(own_height) * gauge.width + own_width / 2) / own_width);
 }
 
 std::string layout_module_file(const PanelGauge& gauge) {

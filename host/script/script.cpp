@@ -72,13 +72,13 @@ long long integer_arg(const std::string& text, const char* what, long long lowes
                       long long highest) {
   long long value;
   if (!parse_integer(text, &value) || value < lowest || value > highest)
-    throw Refusal{std::string("bad ") + what + " \"" + text + "\""};
+    throw Refusal{std::string("bad ") + what + " \"" + escaped_and_cut(text) + "\""};
   return value;
 }
 
 double number_arg(const std::string& text, const char* what) {
   double value;
-  if (!parse_number(text, &value)) throw Refusal{std::string("bad ") + what + " \"" + text + "\""};
+  if (!parse_number(text, &value)) throw Refusal{std::string("bad ") + what + " \"" + escaped_and_cut(text) + "\""};
   return value;
 }
 
@@ -91,7 +91,7 @@ VariableToken token_arg(const std::string& text) {
   if (const VariableInfo* known = variable_named(text)) return known->token;
   long long token;
   if (!parse_integer(text, &token) || token < 0 || token > UINT32_MAX)
-    throw Refusal{"no variable \"" + text + "\""};
+    throw Refusal{"no variable \"" + escaped_and_cut(text) + "\""};
   if (token == 0) throw Refusal{"token 0 is no variable"};
   return static_cast<VariableToken>(token);
 }
@@ -173,14 +173,14 @@ class ScriptRun {
  private:
   void expect_count(const std::vector<std::string>& w, size_t least, size_t most) {
     if (w.size() < least || w.size() > most)
-      throw Refusal{"wrong number of arguments to \"" + w[0] + "\""};
+      throw Refusal{"wrong number of arguments to \"" + escaped_and_cut(w[0]) + "\""};
   }
   void need_module() {
     if (!host_.loaded()) throw Refusal{"no module loaded"};
   }
   void need_installed(const std::string& what) {
     need_module();
-    if (!host_.elements(gauge_)) throw Refusal{"\"" + what + "\" before install"};
+    if (!host_.elements(gauge_)) throw Refusal{"\"" + escaped_and_cut(what) + "\" before install"};
   }
   // In a panel of several gauges, a line about one gauge names it.
   std::string from(GaugeId gauge) const {
@@ -262,7 +262,7 @@ class ScriptRun {
       if (!write_gauge_picture(host_, w[1], &error, gauge_, {.show_click_areas = w.size() == 3}))
         throw Refusal{error};
     } else {
-      throw Refusal{"unknown command \"" + command + "\""};
+      throw Refusal{"unknown command \"" + escaped_and_cut(command) + "\""};
     }
   }
 
@@ -286,13 +286,13 @@ class ScriptRun {
     } else if (what == "set") {
       expect_count(w, 4, 4);
       if (!host_.set_named(w[2], word_arg(w[3], "value")))
-        throw Refusal{"no variable registered as \"" + w[2] + "\""};
+        throw Refusal{"no variable registered as \"" + escaped_and_cut(w[2]) + "\""};
     } else if (what == "get") {
       expect_count(w, 3, 3);
       auto value = host_.named(w[2]);
       sink_("named " + w[2] + " " + (value ? std::to_string(*value) : "unregistered"));
     } else {
-      throw Refusal{"\"named\" needs register, set or get, not \"" + what + "\""};
+      throw Refusal{"\"named\" needs register, set or get, not \"" + escaped_and_cut(what) + "\""};
     }
   }
 
@@ -355,7 +355,7 @@ class ScriptRun {
     } else {
       long long token;
       if (!parse_integer(what, &token) || token <= 0 || token > UINT32_MAX)
-        throw Refusal{"cannot print \"" + what + "\""};
+        throw Refusal{"cannot print \"" + escaped_and_cut(what) + "\""};
       const VariableInfo* known_token = variable_info(static_cast<VariableToken>(token));
       std::string name = known_token ? known_token->name : hex(static_cast<uint32_t>(token));
       sink_("variable " + name + " " + value_text(host_, static_cast<VariableToken>(token)));

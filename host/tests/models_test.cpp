@@ -190,18 +190,22 @@ TEST(Files, APictureSurvivesThePngEncoderAndDecoder) {
   std::filesystem::remove(path);
 }
 
-TEST(Files, PreviewDrawsEveryStateOfTheModulesThereAndSkipsTheMissingOnes) {
+TEST(Files, PreviewDrawsEveryStateOfTheLayoutsModulesAndRefusesOneThatIsMissing) {
   namespace fs = std::filesystem;
   const fs::path work = fs::temp_directory_path() / "render_test_preview";
   fs::remove_all(work);
   fs::create_directories(work / "dist");
-  // One module present, the rest not yet built.
+  // One module present, the rest not built.
   const fs::path vsi = fs::path(GAUGE_DIST_DIR) / "Pel.VSI.gau";
   if (!fs::exists(vsi)) GTEST_SKIP() << "Pel.VSI not built";
   fs::copy_file(vsi, work / "dist" / "Pel.VSI.gau");
+  const std::string layout = (work / "vsi.cfg").string();
+  FILE* f = std::fopen(layout.c_str(), "w");
+  std::fputs("[Window00]\ngauge00=Pel.VSI!Pel.VSI, 8, 8\n", f);
+  std::fclose(f);
   const std::string out = (work / "out").string();
-  ASSERT_EQ(panelhost::preview_command({"--dist", (work / "dist").string(), "--layout",
-                                        HOST_SOURCE_DIR "/preview_panel.cfg", "-o", out}),
+  ASSERT_EQ(panelhost::preview_command({"--dist", (work / "dist").string(), "--layout", layout,
+                                        "-o", out}),
             0);
   for (const auto& preview : panelhost::preview_table())
     for (const auto& state : preview.states)
@@ -212,6 +216,12 @@ TEST(Files, PreviewDrawsEveryStateOfTheModulesThereAndSkipsTheMissingOnes) {
   std::string error;
   ASSERT_TRUE(panelhost::read_png(out + "/panel.png", &panel, &error)) << error;
   EXPECT_GE(panel.width, 128);
+  // The whole panel names modules that are not there: an error, no panel.
+  fs::remove(out + "/panel.png");
+  EXPECT_EQ(panelhost::preview_command({"--dist", (work / "dist").string(), "--layout",
+                                        HOST_SOURCE_DIR "/preview_panel.cfg", "-o", out}),
+            1);
+  EXPECT_FALSE(fs::exists(out + "/panel.png"));
   fs::remove_all(work);
 }
 

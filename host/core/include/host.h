@@ -404,6 +404,11 @@ uint32_t step_digit(uint32_t bcd, int shift, int modulus);
 // at its own size, at width w (height in proportion), or at w x h.
 // Section headers ([Window00]), other key=value lines, blank lines and
 // comments (// or ;) are passed over.
+// A layout's bounds, so that a panel's picture stays within a few thousand
+// pixels a side: positions from 0, gauge sizes from 1.
+constexpr int kMostPanelPosition = 2048;
+constexpr int kMostPanelGaugeSize = 2048;
+
 struct PanelGauge {
   std::string module = {};  // file name without .gau
   std::string gauge = {};   // the gauge's name in its header
@@ -529,7 +534,10 @@ class Host {
   // as text lines (in a panel of several gauges each line starts with the
   // gauge's label and ": "). Kept unless set_trace(false); off, no record is
   // kept or made for the trace and an update allocates nothing. The
-  // benchmark and the validator turn it off.
+  // benchmark and the validator turn it off. Untaken, it keeps at most the
+  // last 2 x kMostTraceRecords records; take_trace's first line then says
+  // how many earlier ones went.
+  static constexpr size_t kMostTraceRecords = 250000;
   std::vector<CallRecord> take_calls();
   std::vector<std::string> take_trace();
   void set_trace(bool on);
