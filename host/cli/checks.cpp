@@ -65,10 +65,7 @@ int bench_panel_frame(const std::string& layout_path, const std::string& dist) {
   setup.layout_path = layout_path;
   setup.modules_dir = dist;
   setup.record_sound = true;  // the gauges' sounds cost what the device costs: nothing here
-  if (!read_text(layout_path, &setup.layout_text)) {
-    std::fprintf(stderr, "gauge-host: %s: cannot read the panel layout\n", layout_path.c_str());
-    return 2;
-  }
+  if (!read_text_or_say(layout_path, "panel layout", &setup.layout_text)) return 2;
   window::LivePanel panel;
   std::string error;
   if (!panel.open(setup, &error)) {

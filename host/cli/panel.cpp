@@ -27,10 +27,7 @@ int panel_command(const CommandLine& words) {
     setup.layout_text = window::kProjectPanelLayout;
   } else {
     setup.layout_path = rest[0];
-    if (!read_text(setup.layout_path, &setup.layout_text)) {
-      std::fprintf(stderr, "gauge-host: %s: cannot read the panel layout\n", setup.layout_path.c_str());
-      return 2;
-    }
+    if (!read_text_or_say(setup.layout_path, "panel layout", &setup.layout_text)) return 2;
   }
   setup.modules_dir = dist.value_or("dist");
   setup.key_log_path = key_log.value_or("");
@@ -39,10 +36,7 @@ int panel_command(const CommandLine& words) {
   if (script_path) {
     setup.record_sound = true;
     std::string script;
-    if (!read_text(*script_path, &script)) {
-      std::fprintf(stderr, "gauge-host: %s: cannot read the script\n", script_path->c_str());
-      return 2;
-    }
+    if (!read_text_or_say(*script_path, "script", &script)) return 2;
     std::string error;
     if (!panel.open(setup, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
