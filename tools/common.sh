@@ -25,9 +25,14 @@ prepare_and_build() {
   mkdir -p "$ROOT/dist"
   cp -f "$BUILD"/dist/*.gau "$ROOT/dist/" 2>/dev/null || true
   if [ -f "$BUILD/host/gauge-host.exe" ]; then
+    # The program, its quiet wrapper and the preview's panel, side by side:
+    # the program finds its modules and layout in its own folder.
     cp -f "$BUILD/host/gauge-host.exe" "$ROOT/dist/"
+    cp -f "$ROOT/host/cli/gauge-host.sh" "$ROOT/dist/gauge-host"
+    chmod +x "$ROOT/dist/gauge-host"
+    cp -f "$ROOT/host/preview_panel.cfg" "$ROOT/dist/"
     # Pictures of every module and of the panel: a few seconds.
-    (cd "$ROOT" && wine dist/gauge-host.exe preview >/dev/null 2>&1) ||
-      echo "build: the preview pictures failed; see: wine dist/gauge-host.exe preview" >&2
+    "$ROOT/dist/gauge-host" preview >/dev/null 2>&1 ||
+      echo "build: the preview pictures failed; see: dist/gauge-host preview" >&2
   fi
 }

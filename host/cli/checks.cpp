@@ -110,7 +110,7 @@ int bench_command(const CommandLine& words) {
   if (!options.modules.empty()) status = validate::bench_modules(options);
   if (layout) {
     if (!options.modules.empty()) std::printf("\n");
-    status = std::max(status, bench_panel_frame(*layout, dist.value_or("dist")));
+    status = std::max(status, bench_panel_frame(*layout, dist.value_or(program_folder())));
   }
   return status;
 }

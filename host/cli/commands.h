@@ -16,6 +16,10 @@ int run_command(const CommandLine& words);
 int render_command(const CommandLine& words);
 // preview [--dist DIR] [--layout FILE] [-o DIR]
 int preview_command(const CommandLine& words);
+
+// The folder the program lies in: where the commands look for modules, the
+// preview's layout and its pictures unless told, wherever they are run from.
+std::string program_folder();
 // validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...
 int validate_command(const CommandLine& words);
 // validate-module ...: one module in the validator's child process

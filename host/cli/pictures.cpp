@@ -142,15 +142,13 @@ int render_command(const CommandLine& words) {
   return 0;
 }
 
-namespace {
-
-// The folder the program lies in: the default home of the modules, the
-// preview's layout and its pictures, wherever the program is run from.
 std::string program_folder() {
   const std::string self = validate::platform::self_path();
   const size_t slash = self.find_last_of("/\\");
   return slash == std::string::npos ? "." : self.substr(0, slash);
 }
+
+namespace {
 
 // A module the preview has no states for is drawn as it stands once
 // installed and updated.

@@ -104,7 +104,7 @@ int run(const CommandLine& words) {
   cli::Arguments args(words, kUsage);
   RunRequest request;
   request.layout = args.option("--layout").value_or("");
-  request.dist = args.option("--dist").value_or("dist");
+  request.dist = args.option("--dist").value_or(program_folder());
   request.frames = args.option("--frames").value_or("");
   request.audio = args.option("--audio").value_or("");
   request.real_sound = args.flag("--real-sound");
