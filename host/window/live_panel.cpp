@@ -70,9 +70,9 @@ void sample_under(const Image& source, int x, int y, int width, int height, Imag
   }
 }
 
-}  // namespace
+constexpr const char* kDefaultLayoutName = "the project's panel";
 
-const char* const kDefaultLayoutName = "the project's panel";
+}  // namespace
 
 // One gauge's picture, kept between frames: redrawn only when what it shows
 // changed.
@@ -128,7 +128,7 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
   for (int i = 0; i < host_.gauge_count(); ++i)
     placed_.push_back({GaugeId{i}, layout[i].module + "!" + layout[i].gauge, {}});
   for (const StartValue& v : kStartState) host_.set_value(v.token, v.value);
-  apply_flight();
+  apply_flight();  // the flight's variables stand before any gauge reads them
   host_.install();
   host_.initialize();
 
@@ -165,7 +165,7 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
   text_painter_ = std::make_unique<TextCache>();
   paint_text_ = [cache = text_painter_.get()](const StringElement& string, const char* text,
                                               Image& box) { cache->paint(string, text, box); };
-  log_key_events("open");
+  drain_key_events();
   compose();
   return true;
 }
@@ -254,7 +254,7 @@ void LivePanel::apply_flight() {
 void LivePanel::update_once() {
   apply_flight();
   host_.update();
-  log_key_events("update");
+  drain_key_events();
   host_.set_tick(host_.tick() + 1);
 }
 
@@ -283,7 +283,7 @@ void LivePanel::press(int x, int y) {
   auto point = host_.gauge_at(x, y);
   if (!point) return;
   host_.mouse_down(point->gauge, point->x, point->y);
-  log_key_events("press");
+  drain_key_events();
 }
 
 void LivePanel::release() { host_.mouse_up(); }
@@ -316,7 +316,9 @@ void LivePanel::log_call(const CallRecord& r) {
   }
 }
 
-void LivePanel::log_key_events(const char*) {
+// The host keeps every key event for whoever takes them; the panel only
+// watches for the starter's cancel, which hands engine 2 back to its model.
+void LivePanel::drain_key_events() {
   for (const KeyEvent& event : host_.take_key_events())
     if (event.id == kEngine2StarterCancel) flight_.stop_engine2();
   if (key_log_) std::fflush(key_log_);

@@ -221,7 +221,7 @@ class LivePanel {
   struct GaugePicture;
   void apply_flight();
   void update_once();
-  void log_key_events(const char* when);
+  void drain_key_events();
   void log_call(const CallRecord& record);
   void draw_status_strip();
 
