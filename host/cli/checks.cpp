@@ -76,13 +76,14 @@ int bench_panel_frame(const std::string& layout_path, const std::string& dist) {
   std::printf("panel frame: conditions: %s; one tick of the live panel as its window runs it "
               "(flight model, every gauge updated in panel order, the frame composed and its "
               "status strip drawn; nothing shown on a screen), %d frames after 50 unmeasured, "
-              "medians; the aircraft climbing and its engines spooling up\n\n",
+              "medians; at rest, then the aircraft climbing and its engines spooling up\n\n",
               validate::platform::conditions().c_str(), cost.frames);
-  std::printf("| layout | gauges | frame, unchanged pictures kept | frame, every gauge drawn "
-              "afresh | 18 frames a second |\n|---|---:|---:|---:|---:|\n");
+  std::printf("| layout | gauges | frame at rest | frame flying, unchanged pictures kept | "
+              "frame flying, every gauge drawn afresh | 18 frames a second |\n"
+              "|---|---:|---:|---:|---:|---:|\n");
   const std::string name = layout_path.substr(layout_path.find_last_of("/\\") + 1);
-  std::printf("| %s | %zu | %.0f us | %.0f us | %.2f%% of a core |\n", name.c_str(),
-              panel.gauges().size(), cost.kept_us, cost.redrawn_us,
+  std::printf("| %s | %zu | %.0f us | %.0f us | %.0f us | %.2f%% of a core |\n", name.c_str(),
+              panel.gauges().size(), cost.at_rest_us, cost.kept_us, cost.redrawn_us,
               cost.redrawn_us * 18.0 / 1e4);
   const bool held = cost.redrawn_us <= kFrameBudgetUs;
   std::printf("\nbudget: a frame with every gauge drawn afresh within %.0f us: %s\n",

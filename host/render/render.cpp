@@ -17,20 +17,26 @@ constexpr int kNeedleSamples = 4;
 
 bool transparent(const ElementRecord& record) { return record.flags & IMAGE_TRANSPARENT; }
 
-// Draws BITMAP with its corner at (x, y), only inside CLIP.
+// Draws BITMAP with its corner at (x, y), only inside CLIP. The clip is
+// worked out once per row and column range, not per pixel.
 void draw_bitmap(Image& canvas, const Bitmap& bitmap, int x, int y, bool skip_black,
                  const Window& clip) {
   const int w = bitmap.record.width, h = bitmap.record.height;
-  for (int by = 0; by < h; ++by) {
-    const int cy = y + by;
-    if (cy < clip.y || cy >= clip.y + clip.height || cy < 0 || cy >= canvas.height) continue;
-    for (int bx = 0; bx < w; ++bx) {
-      const int cx = x + bx;
-      if (cx < clip.x || cx >= clip.x + clip.width || cx < 0 || cx >= canvas.width) continue;
-      const uint32_t p = bitmap.pixels[static_cast<size_t>(by) * w + bx];
-      if (skip_black && p == 0) continue;
-      canvas.at(cx, cy) = p;
+  if (bitmap.pixels.size() < static_cast<size_t>(w) * h) return;
+  const int first_x = std::max({0, clip.x - x, -x});
+  const int last_x = std::min({w, clip.x + clip.width - x, canvas.width - x});  // past the end
+  const int first_y = std::max({0, clip.y - y, -y});
+  const int last_y = std::min({h, clip.y + clip.height - y, canvas.height - y});
+  if (first_x >= last_x) return;
+  for (int by = first_y; by < last_y; ++by) {
+    const uint32_t* from = bitmap.pixels.data() + static_cast<size_t>(by) * w;
+    uint32_t* row = canvas.pixels.data() + static_cast<size_t>(y + by) * canvas.width;
+    if (!skip_black) {
+      std::memcpy(row + x + first_x, from + first_x, sizeof(uint32_t) * (last_x - first_x));
+      continue;
     }
+    for (int bx = first_x; bx < last_x; ++bx)
+      if (const uint32_t p = from[bx]) row[x + bx] = p;
   }
 }
 
@@ -264,9 +270,15 @@ void scale_image_into(const Image& source, Image& out) {
 }
 
 void paste_image(Image& target, const Image& source, int x, int y) {
-  for (int sy = 0; sy < source.height; ++sy)
-    for (int sx = 0; sx < source.width; ++sx)
-      if (target.contains(x + sx, y + sy)) target.at(x + sx, y + sy) = source.at(sx, sy);
+  // Clipped once, then copied a row at a time: a live panel pastes every
+  // gauge on every frame.
+  const int left = std::max(0, -x), right = std::min(source.width, target.width - x);
+  const int top = std::max(0, -y), bottom = std::min(source.height, target.height - y);
+  if (left >= right) return;
+  for (int sy = top; sy < bottom; ++sy)
+    std::memcpy(&target.at(x + left, y + sy),
+                source.pixels.data() + static_cast<size_t>(sy) * source.width + left,
+                sizeof(uint32_t) * static_cast<size_t>(right - left));
 }
 
 void outline_rectangle(Image& target, int x, int y, int width, int height, uint32_t pixel) {

@@ -161,6 +161,7 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
     }
     pictures_.push_back(std::move(picture));
   }
+  repasted_.reserve(placed_.size());
   overlay_ = std::make_unique<Overlay>(frame_.width);
   text_painter_ = std::make_unique<TextCache>();
   paint_text_ = [cache = text_painter_.get()](const StringElement& string, const char* text,
@@ -326,26 +327,45 @@ void LivePanel::drain_key_events() {
 
 // -------------------------------------------------------------- drawing
 
+// Each gauge's picture is opaque over its whole box (its own background
+// lies in it), so the frame only needs a gauge pasted again when its
+// picture changed or a gauge pasted again before it overlaps it; the
+// background only where the help lay over the panel, or at the start.
 void LivePanel::compose() {
-  for (int y = 0; y < panel_height_; ++y)
-    std::memcpy(&frame_.at(0, y), &background_picture_.at(0, y), sizeof(uint32_t) * frame_.width);
+  const bool whole = !panel_intact_;
+  if (whole)
+    for (int y = 0; y < panel_height_; ++y)
+      std::memcpy(&frame_.at(0, y), &background_picture_.at(0, y), sizeof(uint32_t) * frame_.width);
+  repasted_.clear();
+  auto overlaps_repasted = [&](const Placement& p) {
+    for (const Placement& q : repasted_)
+      if (p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height)
+        return true;
+    return false;
+  };
   for (size_t i = 0; i < placed_.size(); ++i) {
     GaugePicture& picture = *pictures_[i];
     const ElementTree* tree = host_.elements(placed_[i].id);
     if (!tree || picture.own.pixels.empty()) continue;
     const uint64_t signature = picture_signature(*tree);
-    if (redraw_always_ || !picture.drawn || signature != picture.signature) {
+    const bool changed = redraw_always_ || !picture.drawn || signature != picture.signature;
+    if (changed) {
       std::copy(picture.under.pixels.begin(), picture.under.pixels.end(), picture.own.pixels.begin());
       render_tree_over(*tree, paint_text_, picture.own);
       if (!picture.placed.pixels.empty()) scale_image_into(picture.own, picture.placed);
       picture.signature = signature;
       picture.drawn = true;
     }
-    paste_image(frame_, picture.placed.pixels.empty() ? picture.own : picture.placed,
-                placed_[i].place.x, placed_[i].place.y);
+    const Placement& place = placed_[i].place;
+    if (whole || changed || overlaps_repasted(place)) {
+      paste_image(frame_, picture.placed.pixels.empty() ? picture.own : picture.placed, place.x,
+                  place.y);
+      repasted_.push_back(place);
+    }
   }
   draw_status_strip();
   if (help_shown_) overlay_->draw_help(frame_, panel_height_);
+  panel_intact_ = !help_shown_;
 }
 
 void LivePanel::draw_status_strip() {
@@ -387,8 +407,10 @@ FrameCost measure_frame_cost(LivePanel& panel, int frames) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
   };
-  // A climb to the most and back keeps the needle moving; throttle steps
-  // keep the engines and their fuel flows changing.
+  // At rest first: nothing moves but the clock in the status strip.
+  cost.at_rest_us = median_of_frames();
+  // A climb to the most keeps the needle moving, full throttle the engines
+  // and their fuel flows changing.
   for (const KeyBinding& binding : kKeyBindings)
     if (binding.control == Control::flight && binding.command == FlightCommand::climb)
       for (int i = 0; i < 8; ++i) panel.key(binding);

@@ -240,6 +240,8 @@ class LivePanel {
   char status_text_[3][128] = {};
   bool status_drawn_ = false;
   bool redraw_always_ = false;
+  bool panel_intact_ = false;        // the frame's panel holds the last compose's
+  std::vector<Placement> repasted_;  // gauges pasted again in this compose
   std::unique_ptr<Overlay> overlay_;
   std::unique_ptr<TextCache> text_painter_;
   TextPainter paint_text_;
@@ -250,11 +252,13 @@ extern const char* const kProjectPanelLayout;
 
 // What one frame costs: a tick with every gauge updated, the panel composed
 // and drawn, as the window runs it. Medians over FRAMES frames after a warm
-// start, with the pictures kept where nothing changed, and with every gauge
-// drawn afresh; the aircraft climbing, its engines spooling, so that the
-// needle and the fuel readouts move.
+// start: at rest, where only the status strip's clock changes; then with
+// the aircraft climbing and its engines spooling, so that the needle and
+// the fuel readouts move, with the pictures kept where nothing changed and
+// with every gauge drawn afresh.
 struct FrameCost {
   int frames = 0;
+  double at_rest_us = 0.0;  // median frame, nothing moving
   double kept_us = 0.0;     // median frame, pictures kept
   double redrawn_us = 0.0;  // median frame, every gauge drawn afresh
 };
