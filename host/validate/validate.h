@@ -36,7 +36,8 @@ class Report {
   }
   void fault(std::string_view check, const std::string& detail);
   void warn(const std::string& check, const std::string& detail);
-  void note(const std::string& text);
+  void note(const std::string& text);        // shown with --verbose
+  void tell(const std::string& text);        // shown always: how a check judged
   // Emits one pass or fail line for each of CHECKS.
   void close_checks(const std::vector<std::string>& checks);
   bool failed(std::string_view check) const;

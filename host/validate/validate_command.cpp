@@ -5,7 +5,7 @@
 // handle; the module's standard output and error go nowhere. One line per
 // event:
 //   begin PHASE | pass CHECK | fail CHECK DETAIL | warn CHECK DETAIL |
-//   note TEXT | skip TEXT | crash DETAIL | hang DETAIL | alive | end
+//   note TEXT | tell TEXT | skip TEXT | crash DETAIL | hang DETAIL | alive | end
 // The parent accepts a verdict only from a child that reported every check,
 // wrote "end" and then ended with status 0; anything else is a failure.
 #include <cstdio>
@@ -136,6 +136,8 @@ struct ChildReport {
       print_line(name + ": " + rest);
     } else if (word == "note") {
       if (verbose) print_line(name + ": " + rest);
+    } else if (word == "tell") {
+      print_line(name + ": " + rest);
     } else if ((word == "crash" || word == "hang") && fault.empty()) {
       fault_kind = word;
       fault = rest;

@@ -108,6 +108,7 @@ void Report::warn(const std::string& check, const std::string& detail) {
 }
 
 void Report::note(const std::string& text) { sink_("note " + text); }
+void Report::tell(const std::string& text) { sink_("tell " + text); }
 
 void Report::close_checks(const std::vector<std::string>& checks) {
   for (const std::string& check : checks) {

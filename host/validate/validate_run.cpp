@@ -8,6 +8,7 @@
 #include <set>
 
 #include "guard.h"
+#include "numbers.h"
 #include "validate.h"
 #include "variable_value.h"
 
@@ -404,8 +405,15 @@ class FuzzRun {
   void learn() {
     std::set<VariableToken> tokens(rules_.tokens.begin(), rules_.tokens.end());
     Names names;
+    std::vector<Call> lifecycle_services;
     watching_ = [&](const CallRecord& r) {
       names.learn(r);
+      if (is_service(r.call) && !r.by_area &&
+          std::find(kStandardServices.begin(), kStandardServices.end(), r.call) ==
+              kStandardServices.end() &&
+          std::find(lifecycle_services.begin(), lifecycle_services.end(), r.call) ==
+              lifecycle_services.end())
+        lifecycle_services.push_back(r.call);
       if (r.call == Call::lookup_var || r.call == Call::initialize_var) tokens.insert(r.token);
     };
     host_.install();
@@ -430,6 +438,21 @@ class FuzzRun {
 
     for (Call c : kStandardServices) allowed_[int(c)] = true;
     for (Call c : rules_.services) allowed_[int(c)] = true;
+    // A gauge the validator has no table for may call any service of the
+    // host's table: that it is unknown is no fault. The services it did call
+    // in its clean lifecycle are told, for the reader to judge.
+    if (!known_) {
+      for (int c = 0; c < kCallKinds; ++c)
+        if (is_service(Call(c))) allowed_[c] = true;
+      std::string called;
+      for (Call c : lifecycle_services)
+        called += (called.empty() ? "" : ", ") + std::string(call_name(c));
+      report_.tell("services and results: gauge \"" + escaped_and_cut(host_.header()->name) +
+                   "\" is none the validator knows, so only the rules every module follows "
+                   "apply: any service of the host's table (its clean lifecycle called " +
+                   (called.empty() ? std::string("none beyond the standard ones") : called) +
+                   "), any key event and value, no result ranges");
+    }
     allowed_tokens_.insert(rules_.tokens.begin(), rules_.tokens.end());
     areas_ = placed_areas(mouse_list, width_, height_, image_of(host_));
     for (const TreeRecord& element : records_)
@@ -512,7 +535,7 @@ class FuzzRun {
       report_.expect("services", allowed_tokens_.count(r.token) > 0, [&] {
         return at() + call_name(r.call) + " on token " + hex(r.token) + ", not one this gauge reads";
       });
-    if (r.call == Call::trigger_key_event) {
+    if (r.call == Call::trigger_key_event && known_) {
       const auto value = static_cast<int32_t>(r.key_value);
       bool ok = false;
       for (const KeyEventRule& k : rules_.key_events)

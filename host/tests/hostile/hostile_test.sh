@@ -76,6 +76,8 @@ row() {
 # ------------------------------------------------------------ the hostile rows
 # The control: a clean module that every command accepts.
 row validate clean 0 '[1-9][0-9]* passed, 0 failed'
+# Unknown to the validator, and no worse for it: it says which rules held.
+row validate clean 0 'clean\.gau: services and results: gauge "Hostile" is none the validator knows, so only the rules every module follows apply: .*'
 row run clean 0 ''
 row render clean 0 ''
 row preview clean 0 'panel: .*/panel\.png'
