@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame.h"
+#include "radio_format.h"
 
 // Settings every radio readout shares.
 constexpr uint32_t READOUT_TEXT_COLOUR = 0x0000FF00;        // green
@@ -58,10 +59,34 @@ struct AdfVariables {
   ModuleVariable& extended_digits;  // thousands in bits 11-8, tenths in 3-0
 };
 
-// The bodies, one each, writing the given readout's buffer.
-double write_frequency_text(StringElement& readout, const ModuleVariable& source);
-double write_transponder_text(StringElement& readout, const ModuleVariable& source);
-void write_adf_text(StringElement& readout, const AdfVariables& adf);
+// The bodies, one each, writing the given readout's buffer. Inline, with
+// the texts' own: each readout's callback is then one function, and every
+// call less counts, as they run on every update.
+inline double write_frequency_text(StringElement& readout, const ModuleVariable& source) {
+  const uint32_t bcd = variable_word(source);
+  radio::frequency_text(readout.text, readout.character_count, bcd);
+  return radio::bcd_value(bcd);
+}
+
+inline double write_transponder_text(StringElement& readout, const ModuleVariable& source) {
+  const uint32_t bcd = variable_word(source);
+  radio::transponder_text(readout.text, readout.character_count, bcd);
+  return radio::bcd_value(bcd);
+}
+
+inline void write_adf_text(StringElement& readout, const AdfVariables& adf) {
+  host()->lookup_var(&adf.frequency);
+  const uint32_t frequency = variable_word(adf.frequency);
+  host()->lookup_var(&adf.extended_switch);
+  if (!radio::adf_extended(variable_number(adf.extended_switch))) {
+    // The extended digits are not refreshed for the short form.
+    radio::adf_text(readout.text, readout.character_count, frequency, false, 0);
+    return;
+  }
+  host()->lookup_var(&adf.extended_digits);
+  radio::adf_text(readout.text, readout.character_count, frequency, true,
+                  variable_word(adf.extended_digits));
+}
 
 // A COM or NAV frequency string's source callback 1.
 template <StringElement& Readout>

@@ -55,25 +55,4 @@ void format_hex(char* buffer, int characters, const char* format, const uint32_t
   buffer[length < room ? length : room] = '\0';
 }
 
-void frequency_text(char* buffer, int characters, uint32_t bcd) {
-  const uint32_t values[] = {(bcd >> 8) + 0x100, bcd & 0xFF};  // whole, fraction
-  write_hex<FREQUENCY_FORMAT>(buffer, characters, values);
-}
-
-void transponder_text(char* buffer, int characters, uint32_t bcd) {
-  write_hex<TRANSPONDER_FORMAT>(buffer, characters, &bcd);
-}
-
-void adf_text(char* buffer, int characters, uint32_t frequency_bcd, bool extended,
-              uint32_t extended_digits) {
-  if (!extended) {
-    write_hex<ADF_SHORT_FORMAT>(buffer, characters, &frequency_bcd);
-    return;
-  }
-  const uint32_t values[] = {(extended_digits >> 8) & 0xF,  // thousands
-                             frequency_bcd,
-                             extended_digits & 0xF};  // tenths
-  write_hex<ADF_LONG_FORMAT>(buffer, characters, values);
-}
-
 }  // namespace radio

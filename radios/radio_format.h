@@ -194,18 +194,32 @@ inline void write_hex(char* buffer, int characters, const uint32_t* values) {
 
 // COM and NAV frequencies: the leading hundreds digit 1 is not stored, so
 // 0x1345 reads 113.45. Bits above 15 add to the whole-megahertz part.
-void frequency_text(char* buffer, int characters, uint32_t bcd);
+inline void frequency_text(char* buffer, int characters, uint32_t bcd) {
+  const uint32_t values[] = {(bcd >> 8) + 0x100, bcd & 0xFF};  // whole, fraction
+  write_hex<FREQUENCY_FORMAT>(buffer, characters, values);
+}
 
 // The four transponder digits, 0x1200 reads 1200.
-void transponder_text(char* buffer, int characters, uint32_t bcd);
+inline void transponder_text(char* buffer, int characters, uint32_t bcd) {
+  write_hex<TRANSPONDER_FORMAT>(buffer, characters, &bcd);
+}
 
 // The ADF in its three-digit form (" 344  ") or, with the extended switch
 // on, with the thousands digit (bits 11-8 of `extended_digits`) in front
 // and the tenths digit (bits 3-0) after a full stop ("1344.5"). Both forms
 // keep hundreds, tens and units at characters 1 to 3, where the click
 // areas lie.
-void adf_text(char* buffer, int characters, uint32_t frequency_bcd, bool extended,
-              uint32_t extended_digits);
+inline void adf_text(char* buffer, int characters, uint32_t frequency_bcd, bool extended,
+              uint32_t extended_digits) {
+  if (!extended) {
+    write_hex<ADF_SHORT_FORMAT>(buffer, characters, &frequency_bcd);
+    return;
+  }
+  const uint32_t values[] = {(extended_digits >> 8) & 0xF,  // thousands
+                             frequency_bcd,
+                             extended_digits & 0xF};  // tenths
+  write_hex<ADF_LONG_FORMAT>(buffer, characters, values);
+}
 
 // The switch is off at either zero and at not-a-number; any other value,
 // however small, selects the long form.
