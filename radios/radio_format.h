@@ -126,14 +126,14 @@ inline constexpr HexDigitTables HEX_DIGITS = [] {
   return tables;
 }();
 
-// Whether piece P's value has more digits than its field shows.
+// The digits of piece P's value beyond its field's: zero while it fits.
 template <const CompiledHexFormat& F, int P>
-inline bool too_wide(const uint32_t* values) {
+inline uint32_t excess_digits(const uint32_t* values) {
   constexpr HexPiece piece = F.pieces[P];
   if constexpr (!piece.field || piece.digits >= 8) {
-    return false;
+    return 0;
   } else {
-    return (values[piece.value] >> (4 * piece.digits)) != 0;
+    return values[piece.value] >> (4 * piece.digits);
   }
 }
 
@@ -167,7 +167,7 @@ inline void write_piece(char* text, const uint32_t* values) {
 template <const CompiledHexFormat& F, int... P>
 inline bool write_direct(char* buffer, int characters, const uint32_t* values,
                          std::integer_sequence<int, P...>) {
-  if (characters < F.length || (too_wide<F, P>(values) | ...)) return false;
+  if (characters < F.length || (0u | ... | excess_digits<F, P>(values)) != 0) return false;
   (write_piece<F, P>(buffer, values), ...);
   buffer[F.length] = '\0';
   return true;

@@ -85,6 +85,7 @@ constexpr char PERCENTS[] = "%%%02x%%";
 constexpr char THREE_FIELDS[] = "%01x%03x.%1x";
 constexpr char LITERALS_ONLY[] = "ab%%c";
 constexpr char ODD_AND_EVEN[] = "%05x:%04x";
+constexpr char EMPTY[] = "";
 
 struct CompiledCase {
   const char* format;
@@ -102,6 +103,7 @@ const CompiledCase COMPILED[] = {
     {THREE_FIELDS, write_hex<THREE_FIELDS>},
     {LITERALS_ONLY, write_hex<LITERALS_ONLY>},
     {ODD_AND_EVEN, write_hex<ODD_AND_EVEN>},
+    {EMPTY, write_hex<EMPTY>},
     {radio::FREQUENCY_FORMAT, write_hex<radio::FREQUENCY_FORMAT>},
     {radio::TRANSPONDER_FORMAT, write_hex<radio::TRANSPONDER_FORMAT>},
     {radio::ADF_SHORT_FORMAT, write_hex<radio::ADF_SHORT_FORMAT>},
