@@ -186,7 +186,7 @@ inline void write_hex(char* buffer, int characters, const uint32_t* values) {
   if constexpr (compiled_hex_format<Format>.direct) {
     if (detail::write_direct<compiled_hex_format<Format>>(
             buffer, characters, values,
-            std::make_integer_sequence<int, compiled_hex_format<Format>.count>{}))
+            std::make_integer_sequence<int, compiled_hex_format<Format>.count>{})) [[likely]]
       return;
   }
   format_hex(buffer, characters, Format, values, compiled_hex_format<Format>.fields);
@@ -222,9 +222,9 @@ inline void adf_text(char* buffer, int characters, uint32_t frequency_bcd, bool 
 }
 
 // The switch is off at either zero and at not-a-number; any other value,
-// however small, selects the long form.
+// however small, selects the long form. A quiet comparison, one branch.
 inline bool adf_extended(double switch_value) {
-  return !(switch_value == 0.0 || switch_value != switch_value);
+  return __builtin_islessgreater(switch_value, 0.0);
 }
 
 // A BCD word as the host's display value: converted exactly and never
