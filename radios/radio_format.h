@@ -182,7 +182,7 @@ inline bool write_direct(char* buffer, int characters, const uint32_t* values,
 template <const char* Format>
 inline void write_hex(char* buffer, int characters, const uint32_t* values) {
   static_assert(compiled_hex_format<Format>.valid,
-                "not a format of plain and zero-padded %x fields and %%");
+                "not a format of %x fields (0 flag, width) and %%, or over MAX_HEX_PIECES");
   if constexpr (compiled_hex_format<Format>.direct) {
     if (detail::write_direct<compiled_hex_format<Format>>(
             buffer, characters, values,
