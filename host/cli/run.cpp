@@ -1,7 +1,9 @@
 // gauge-host run: a panel of one or more modules, or of a layout, driven by
 // a script (SCRIPT.md); with --frames, a picture of the panel per update;
-// with --audio, the sound track of what the gauges played. The gauges play
-// on the host's recording device unless --real-sound gives them Windows'.
+// with --audio, the sound track of what the gauges played; with --video,
+// both as one video and its log. The gauges play on the host's recording
+// device unless --real-sound gives them Windows'.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,21 +11,23 @@
 #include "commands.h"
 #include "files.h"
 #include "host_sound.h"
+#include "live_panel.h"
 #include "numbers.h"
 #include "render.h"
 #include "script.h"
+#include "video.h"
 
 namespace panelhost {
 
 namespace {
 
 constexpr const char* kUsage =
-    "run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --real-sound] "
-    "MODULE.gau... SCRIPT|-";
+    "run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --video FILE | "
+    "--real-sound] MODULE.gau... SCRIPT|-";
 
 struct RunRequest {
   std::vector<std::string> modules;
-  std::string layout, dist, frames, audio, script_path;
+  std::string layout, dist, frames, audio, video, script_path;
   bool real_sound = false;
 };
 
@@ -43,6 +47,56 @@ bool write_audio(const Host& host, const std::string& path) {
   std::printf("\n");
   return true;
 }
+
+// A frame of a run: the panel's gauges over the host's status strip, which
+// shows what the gauges' partners and the simulator would: the tick and the
+// update, the sounds heard, every named variable (the starter's power word
+// and its lamp, when the script plays those partners) and the variables
+// the gauges read (the engine's speed for the starter).
+class RunFrames {
+ public:
+  explicit RunFrames(const Host& host) : host_(host) {}
+
+  Image frame() {
+    const Image panel = panel_picture(host_);
+    if (panel.pixels.empty()) return panel;
+    Image frame(std::max(panel.width, kLeastWidth), panel.height + window::kStatusStripHeight,
+                kPanelColour);
+    paste_image(frame, panel, 0, 0);
+    if (!strip_ || strip_width_ != frame.width) {
+      strip_ = std::make_unique<window::StatusStrip>(frame.width);
+      strip_width_ = frame.width;
+    }
+    const video::FrameFacts facts = video::facts_of(host_, read_);
+    const uint64_t update = host_.updates() == 0 ? 0 : host_.updates() - 1;
+    std::string lines[3] = {"tick " + format_number(host_.tick()) + "  update " +
+                                std::to_string(update) + "  sounds",
+                            "named", ""};
+    std::vector<std::string> heard;
+    if (host_.sound_log()) heard = video::sounds_heard(*host_.sound_log(), update);
+    if (heard.empty()) lines[0] += " -";
+    for (const std::string& name : heard) lines[0] += " " + name;
+    if (facts.named.empty()) lines[1] += " -";
+    for (const auto& [name, value] : facts.named) lines[1] += "  " + name + " " + std::to_string(value);
+    for (const auto& [name, value] : facts.variables)
+      lines[2] += (lines[2].empty() ? "" : "  ") + name + " " + value;
+    strip_->draw(frame, panel.height, {lines[0], lines[1], lines[2]});
+    return frame;
+  }
+  // The tokens the gauges look up, which the strip shows.
+  void see(const CallRecord& record) {
+    if ((record.call == Call::lookup_var || record.call == Call::initialize_var) &&
+        std::find(read_.begin(), read_.end(), record.token) == read_.end())
+      read_.push_back(record.token);
+  }
+
+ private:
+  static constexpr int kLeastWidth = 440;  // the strip's lines fit
+  const Host& host_;
+  std::vector<VariableToken> read_;
+  std::unique_ptr<window::StatusStrip> strip_;
+  int strip_width_ = 0;
+};
 
 // The panel: the layout's gauges, or the modules named, in that order.
 bool build_panel(Host& host, const RunRequest& request) {
@@ -107,12 +161,17 @@ int run(const CommandLine& words) {
   request.dist = args.option("--dist").value_or(program_folder());
   request.frames = args.option("--frames").value_or("");
   request.audio = args.option("--audio").value_or("");
+  request.video = args.option("--video").value_or("");
   request.real_sound = args.flag("--real-sound");
   const bool with_layout = !request.layout.empty();
   std::vector<std::string> given = args.positional(with_layout ? 1 : 2, 1000);
   if (!args.ok()) return args.refuse();
   if (request.real_sound && !request.audio.empty())
     return args.refuse("--audio is made from the host's own sound device, which --real-sound replaces");
+  if (request.real_sound && !request.video.empty())
+    return args.refuse("--video's sound is made from the host's own sound device, which --real-sound replaces");
+  std::string fault;
+  if (!request.video.empty() && !video::format_for(request.video, &fault)) return args.refuse(fault);
   request.script_path = given.back();
   request.modules.assign(given.begin(), given.end() - 1);
 
@@ -121,40 +180,66 @@ int run(const CommandLine& words) {
   Host host;
   if (!request.real_sound) host.record_sound();
   if (!build_panel(host, request)) return 1;
-  if (request.frames.empty()) {
+  if (request.frames.empty() && request.video.empty()) {
     int status = run_script(host, script, print_line);
     if (!request.audio.empty() && !write_audio(host, request.audio)) return 1;
     return status;
   }
 
-  if (!make_directory(request.frames)) {
+  if (!request.frames.empty() && !make_directory(request.frames)) {
     std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", request.frames.c_str());
     return 1;
   }
-  if (!clear_earlier_frames(request.frames)) return 1;
-  host.set_models(true);
-  int frame = 0;
+  if (!request.frames.empty() && !clear_earlier_frames(request.frames)) return 1;
+  video::Recorder recorder;
   std::string error;
+  if (!request.video.empty() && !recorder.begin(request.video, &error)) {
+    std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+    return 1;
+  }
+  host.set_models(true);
+  RunFrames frames(host);
+  video::CallGatherer gatherer;
+  host.set_call_listener([&](const CallRecord& record) {
+    frames.see(record);
+    gatherer.see(record);
+  });
+  int frame = 0;
   bool written = true;
   host.set_update_observer([&] {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05d.png", ++frame);
-    Image picture = panel_picture(host);
+    if (!written) return;
+    Image picture = frames.frame();
     if (picture.pixels.empty()) {
-      error = request.frames + name + ": no picture: no gauge is installed";
+      error = (request.frames.empty() ? request.video : request.frames + name) +
+              ": no picture: no gauge is installed";
       written = false;
-    } else if (!write_png(picture, request.frames + name, &error)) {
+    } else if (!request.frames.empty() && !write_png(picture, request.frames + name, &error)) {
+      written = false;
+    } else if (!request.video.empty() &&
+               !recorder.add_frame(picture, gatherer.take_facts(host, host.tick()), &error)) {
       written = false;
     }
   });
   int status = run_script(host, script, print_line);
   host.set_update_observer(nullptr);
+  host.set_call_listener(nullptr);
   if (!written) {
     std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
     return 1;
   }
-  std::printf("frames: %d in %s\n", frame, request.frames.c_str());
+  if (!request.frames.empty()) std::printf("frames: %d in %s\n", frame, request.frames.c_str());
   if (!request.audio.empty() && !write_audio(host, request.audio)) return 1;
+  if (!request.video.empty()) {
+    if (!recorder.finish(host.sound_log(), &error)) {
+      std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("video: %d frames, %.2f s in %s, its log in %s\n", recorder.frames(),
+                double(recorder.frames()) / video::kFramesPerSecond, request.video.c_str(),
+                video::log_path_for(request.video).c_str());
+  }
   return status;
 }
 

@@ -299,6 +299,8 @@ std::optional<uint32_t> Host::named(const std::string& name) const {
   return state_->named.read_word(name);
 }
 
+std::vector<std::string> Host::named_variables() const { return state_->named.names(); }
+
 // ---------------------------------------------------------------- mouse
 
 void Host::mouse_down(GaugeId gauge, int x, int y) {

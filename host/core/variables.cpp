@@ -152,6 +152,13 @@ std::optional<uint32_t> NamedVariables::read_word(const std::string& name) const
   return value;
 }
 
+std::vector<std::string> NamedVariables::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : entries_)
+    if (entry.storage) out.push_back(name);
+  return out;
+}
+
 void NamedVariables::forget_storage_in(const void* begin, const void* end) {
   auto inside = [&](const void* p) {
     auto a = reinterpret_cast<uintptr_t>(p);

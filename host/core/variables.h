@@ -103,6 +103,7 @@ class NamedVariables {
   void* storage(const std::string& name) const;  // null when unregistered
   bool write_word(const std::string& name, uint32_t value);
   std::optional<uint32_t> read_word(const std::string& name) const;
+  std::vector<std::string> names() const;  // in name order
   // Drops every registration whose storage lies in [begin, end): a module
   // that is unloaded without unregistering must not leave dangling names.
   void forget_storage_in(const void* begin, const void* end);

@@ -122,7 +122,7 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
 
   host_.set_trace(false);
   host_.set_models(true);
-  if (key_log_) host_.set_call_listener([this](const CallRecord& r) { log_call(r); });
+  listen_to_calls();
   if (setup.record_sound) host_.record_sound();
   if (!host_.add_layout(layout, setup.modules_dir, error)) return false;
   for (int i = 0; i < host_.gauge_count(); ++i)
@@ -169,6 +169,22 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
   drain_key_events();
   compose();
   return true;
+}
+
+void LivePanel::listen_to_calls() {
+  if (!key_log_ && !call_watcher_) {
+    host_.set_call_listener(nullptr);
+    return;
+  }
+  host_.set_call_listener([this](const CallRecord& r) {
+    if (key_log_) log_call(r);
+    if (call_watcher_) call_watcher_(r);
+  });
+}
+
+void LivePanel::watch_calls(std::function<void(const CallRecord&)> watcher) {
+  call_watcher_ = std::move(watcher);
+  listen_to_calls();
 }
 
 std::optional<GaugeId> LivePanel::gauge_named(const std::string& module) const {

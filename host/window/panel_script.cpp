@@ -45,7 +45,8 @@ std::string hex_pixel(uint32_t p) {
 }  // namespace
 
 int run_panel_script(LivePanel& panel, const std::string& script, const std::string& frames_dir,
-                     const std::function<void(const std::string&)>& sink) {
+                     const std::function<void(const std::string&)>& sink,
+                     const std::function<bool(std::string* error)>& after_tick) {
   int frame_number = 0;
   auto write_frame = [&](const std::string& path, std::string* error) {
     return write_png(panel.frame(), path, error);
@@ -57,6 +58,7 @@ int run_panel_script(LivePanel& panel, const std::string& script, const std::str
   auto ticks = [&](long n, std::string* error) {
     for (long i = 0; i < n; ++i) {
       panel.tick();
+      if (after_tick && !after_tick(error)) return false;
       if (frames_dir.empty()) continue;
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%05d.png", ++frame_number);

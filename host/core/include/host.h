@@ -493,6 +493,8 @@ class Host {
   void register_named(const std::string& name, uint32_t initial = 0);
   bool set_named(const std::string& name, uint32_t v);  // false if unregistered
   std::optional<uint32_t> named(const std::string& name) const;
+  // Every name registered now, by a gauge or the host, in name order.
+  std::vector<std::string> named_variables() const;
 
   // ---- the mouse, in the gauge's own pixels
   // The button goes down on (x, y) of GAUGE: the area there acts once; while

@@ -217,6 +217,11 @@ class LivePanel {
   void compose();
   void set_redraw_always(bool on) { redraw_always_ = on; }
 
+  // Every call record of the panel's host, as it is made, goes to WATCHER
+  // too (beside the key-event log): how a video's log learns the key
+  // events of each update. Null stops it.
+  void watch_calls(std::function<void(const CallRecord&)> watcher);
+
  private:
   struct GaugePicture;
   void apply_flight();
@@ -224,6 +229,7 @@ class LivePanel {
   void drain_key_events();
   void log_call(const CallRecord& record);
   void draw_status_strip();
+  void listen_to_calls();
 
   Host host_;
   FlightModel flight_;
@@ -237,6 +243,7 @@ class LivePanel {
   bool help_shown_ = false;
   bool step_requested_ = false;
   std::FILE* key_log_ = nullptr;
+  std::function<void(const CallRecord&)> call_watcher_;
   char status_text_[3][128] = {};
   bool status_drawn_ = false;
   bool redraw_always_ = false;
@@ -277,9 +284,29 @@ int run_panel_window(LivePanel& panel, const std::string& title,
                      const std::function<bool(std::string* error)>& open);
 
 // Runs SCRIPT on PANEL, handing each output line to SINK. With FRAMES_DIR,
-// writes FRAMES_DIR/frame-NNNNN.png after every tick. Returns 0, or 1 after
-// an "error: line N: ..." line for a line it refused.
+// writes FRAMES_DIR/frame-NNNNN.png after every tick. AFTER_TICK, if given,
+// is called after every tick too; false (with the reason) ends the script
+// as a refused line does. Returns 0, or 1 after an "error: line N: ..."
+// line for a line it refused.
 int run_panel_script(LivePanel& panel, const std::string& script, const std::string& frames_dir,
-                     const std::function<void(const std::string&)>& sink);
+                     const std::function<void(const std::string&)>& sink,
+                     const std::function<bool(std::string* error)>& after_tick = nullptr);
+
+// A strip of text lines drawn as the panel's status strip is: what `run
+// --frames` and `run --video` put under a panel of gauges, which has no
+// strip of its own.
+class StatusStrip {
+ public:
+  explicit StatusStrip(int width);
+  ~StatusStrip();
+  StatusStrip(const StatusStrip&) = delete;
+  StatusStrip& operator=(const StatusStrip&) = delete;
+  // Draws up to three LINES into FRAME's rows from TOP, kStatusStripHeight
+  // high.
+  void draw(Image& frame, int top, const std::vector<std::string>& lines);
+
+ private:
+  std::unique_ptr<Overlay> overlay_;
+};
 
 }  // namespace panelhost::window
