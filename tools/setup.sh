@@ -11,6 +11,9 @@ packages=(
   icoutils sox
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick
+  # run --video and panel --video encode with ffmpeg; the tests measure
+  # the videos with its ffprobe.
+  ffmpeg
   # The live flight feed: FlightGear, run headless in its own X server and
   # D-Bus session; python3 runs flightgear/measure.py.
   flightgear dbus-daemon python3 procps

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "numbers.h"
 
 namespace panelhost {
 
@@ -70,6 +73,37 @@ inline void print_line(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// A frame file `run --frames` and `panel --frames` write: frame-NNNNN.png.
+inline bool is_frame_name(const std::string& name) {
+  if (name.size() != 15 || name.rfind("frame-", 0) != 0 || name.substr(11) != ".png") return false;
+  for (size_t i = 6; i < 11; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// The folder holds only frames of an earlier run, which go, so that the
+// new run's frames are not mixed with them; anything else is refused.
+inline bool clear_earlier_frames(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  std::vector<fs::path> frames;
+  std::string others;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, code)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(code) && is_frame_name(name))
+      frames.push_back(entry.path());
+    else
+      others += (others.empty() ? "" : ", ") + escaped_and_cut(name);
+  }
+  if (!others.empty()) {
+    std::fprintf(stderr, "gauge-host: %s: holds files that are not frames (%s)\n", folder.c_str(),
+                 others.c_str());
+    return false;
+  }
+  for (const fs::path& frame : frames) fs::remove(frame, code);
+  return true;
 }
 
 }  // namespace panelhost

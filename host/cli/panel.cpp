@@ -46,6 +46,11 @@ int panel_command(const CommandLine& words) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
+    if (frames && (!make_directory(*frames) || !clear_earlier_frames(*frames))) {
+      if (!std::filesystem::is_directory(*frames))
+        std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", frames->c_str());
+      return 1;
+    }
     // The video holds a frame for each update; a tick while paused runs
     // none, and adds no frame, as it adds nothing to the sound track.
     video::Recorder recorder;

@@ -120,6 +120,10 @@ std::vector<SoundChanges> sound_changes(const sound::SoundLog& log, uint64_t end
     if (s.from < end_update) out[s.from].started.push_back(name);
     if (s.to < end_update) out[s.to].stopped.push_back(name);
   }
+  for (SoundChanges& c : out) {
+    std::sort(c.started.begin(), c.started.end());
+    std::sort(c.stopped.begin(), c.stopped.end());
+  }
   return out;
 }
 

@@ -80,7 +80,7 @@ struct FrameFacts {
 // The sounds that start and stop at each update, from the recording
 // device's log: a sound starts where it is played and stops where it is
 // stopped, rewound, released or runs out. Names are the module's wave
-// resources (buffer B where none is known).
+// resources (buffer B where none is known), each list in name order.
 struct SoundChanges {
   std::vector<std::string> started, stopped;
 };
