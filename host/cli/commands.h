@@ -9,7 +9,7 @@ namespace panelhost {
 
 using CommandLine = std::vector<std::string>;
 
-// run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --real-sound]
+// run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav] [--video FILE] [--real-sound]
 //     MODULE.gau... SCRIPT|-   (with --frames, one PNG of the panel per update)
 int run_command(const CommandLine& words);
 // render MODULE.gau [SCRIPT|-] -o OUT.png [--areas] [--real-sound]
@@ -24,7 +24,7 @@ std::string program_folder();
 int validate_command(const CommandLine& words);
 // validate-module ...: one module in the validator's child process
 int validate_module_command(const CommandLine& words);
-// panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR]]
+// panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav] [--video FILE]]
 int panel_command(const CommandLine& words);
 // bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...
 int bench_command(const CommandLine& words);

@@ -29,6 +29,8 @@ const Command kCommands[] = {
      panelhost::run_command},
     {"run", "run ... --audio FILE.wav   the same, writing what the gauges played as a sound track (22050 Hz, 16-bit, mono)",
      panelhost::run_command},
+    {"run", "run ... --video FILE   the same, the frames and the sound as one video (.mp4, or .gif, .apng, .webp without sound) by ffmpeg, and FILE.log",
+     panelhost::run_command},
     {"run", "run ... --real-sound   the same, the gauges playing on Windows' own sound device instead of the host's",
      panelhost::run_command},
     {"validate", "validate [--seed N] [--steps N] [--cycles N] [--verbose] MODULE.gau...   check each module in a process of its own",
@@ -41,7 +43,7 @@ const Command kCommands[] = {
      panelhost::preview_command},
     {"panel", "panel [LAYOUT] [--dist DIR] [--key-log FILE]   fly the panel (the project's, or LAYOUT's) in a window (host/window/PANEL.md)",
      panelhost::panel_command},
-    {"panel", "panel [LAYOUT] ... --script FILE|- [--frames DIR]   the same panel headless, driven by the script",
+    {"panel", "panel [LAYOUT] ... --script FILE|- [--frames DIR] [--audio FILE.wav] [--video FILE]   the same panel headless, driven by the script",
      panelhost::panel_command},
 };
 

@@ -22,8 +22,8 @@ namespace panelhost {
 namespace {
 
 constexpr const char* kUsage =
-    "run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav | --video FILE | "
-    "--real-sound] MODULE.gau... SCRIPT|-";
+    "run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav] [--video FILE] "
+    "[--real-sound] MODULE.gau... SCRIPT|-";
 
 struct RunRequest {
   std::vector<std::string> modules;

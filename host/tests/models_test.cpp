@@ -2,6 +2,7 @@
 // and the starter's whole sequence played out by the engine model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "models.h"
 #include "render.h"
 #include "commands.h"
+#include "live_panel.h"
 #include "shipped_module.h"
 
 namespace {
@@ -242,7 +244,14 @@ TEST(Files, RunWithFramesWritesOnePicturePerUpdate) {
   ASSERT_TRUE(panelhost::read_png((work / "f" / "frame-00001.png").string(), &first, &error)) << error;
   ASSERT_TRUE(panelhost::read_png((work / "f" / "frame-00004.png").string(), &last, &error)) << error;
   EXPECT_FALSE(fs::exists(work / "f" / "frame-00005.png"));
-  EXPECT_NE(first.pixels, last.pixels) << "the needle swung between the frames";
+  // The gauge alone, above the status strip (whose tick differs anyway).
+  ASSERT_EQ(first.width, last.width);
+  ASSERT_EQ(first.height, last.height);
+  const size_t gauge_pixels =
+      size_t(first.width) * size_t(first.height - panelhost::window::kStatusStripHeight);
+  ASSERT_GT(first.height, panelhost::window::kStatusStripHeight);
+  EXPECT_FALSE(std::equal(first.pixels.begin(), first.pixels.begin() + gauge_pixels, last.pixels.begin()))
+      << "the needle swung between the frames";
   fs::remove_all(work);
 }
 
