@@ -33,6 +33,14 @@ std::wstring wide(const std::string& text, UINT code_page) {
   return out;
 }
 
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 UnixName unix_name_function() {
   return reinterpret_cast<UnixName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
@@ -211,12 +219,14 @@ unsigned process_id() { return static_cast<unsigned>(GetCurrentProcessId()); }
 std::string path_for_ffmpeg(const std::string& path) {
   const std::string full = full_path(path);
   if (!under_wine()) return full;
-  // The folder exists; the file itself may not yet.
+  // The folder exists; the file itself may not yet. Its name goes from the
+  // program's code page to the UTF-8 that Linux names are in.
   const size_t slash = full.find_last_of("/\\");
   if (slash == std::string::npos) return full;
   const std::string folder = unix_name(full.substr(0, slash + 1));
   if (folder.empty()) return full;
-  return folder + (folder.back() == '/' ? "" : "/") + full.substr(slash + 1);
+  return folder + (folder.back() == '/' ? "" : "/") +
+         utf8(wide(full.substr(slash + 1), CP_ACP));
 }
 
 ProgramResult run_ffmpeg(const std::vector<std::string>& arguments, const std::string& work_folder,

@@ -126,7 +126,7 @@ grep -q 'short.avi: a video is .mp4 (H.264 and AAC sound), or an animated .gif, 
 [ ! -e "$out/short.avi" ] && [ ! -e "$out/short.avi.log" ] || fail "a refused video left files"
 
 # A file name with blanks and a shell's characters arrives whole.
-odd="$out/a start; \$HOME & 'b'.mp4"
+odd="$out/a départ; \$HOME & 'b'.mp4"
 host run "$dist/orv_jetstarter.gau" "$out/short.txt" --video "$odd" >/dev/null ||
   fail "an odd file name: $(cat "$out/stderr.txt")"
 [ "$(probe -show_entries stream=codec_type -of csv=p=0 "$odd" | sort | tr '\n' ' ')" = "audio video " ] ||
