@@ -6,8 +6,9 @@
 # draws the frames itself and a window lands where it asks to be.
 #
 # With --wine, COMMAND also gets WINEPREFIX=PREFIX (made if missing) and a
-# Wine server of its own for it, started here in the foreground and stopped
-# by its process id too. Wine picks a desktop's display driver once, when
+# Wine server of its own for it, started here in the foreground, told to end
+# itself and every Wine process it serves (wineserver -k, which reaches only
+# this prefix's server), and waited for by its process id. Wine picks a desktop's display driver once, when
 # the first program of a server needs one: a server that started its first
 # program without a display (as a test run's does) opens no window.
 # The exit status is COMMAND's.
@@ -23,7 +24,9 @@ xvfb=$!
 server=
 stop() {
   if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null
+    # -k ends every Wine process of this server, then the server itself:
+    # killing the server alone would leave Wine's own services running.
+    wineserver -k 2>/dev/null
     wait "$server" 2>/dev/null
   fi
   kill "$xvfb" 2>/dev/null
