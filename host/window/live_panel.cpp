@@ -389,9 +389,10 @@ void LivePanel::draw_status_strip() {
   char lines[3][128];
   std::snprintf(lines[0], sizeof lines[0], "vertical_speed %+5.0f ft/min  throttle %3.0f%%  tick %.0f%s",
                 f.vertical_speed_fpm, f.throttle * 100.0, host_.tick(), paused_ ? " PAUSED" : "");
-  std::snprintf(lines[1], sizeof lines[1], "engine1_speed %5.0f  engine2_speed %5.0f  H: keys",
-                host_.number(vars::engine1_speed), host_.number(vars::engine2_speed));
-  std::snprintf(lines[2], sizeof lines[2], "fuel_flow %4.0f|%4.0f lb/h  tank_fuel %4.0f|%4.0f lb",
+  std::snprintf(lines[1], sizeof lines[1], "engine1_speed %5.0f engine2_speed %5.0f elevator_trim %+.0f",
+                host_.number(vars::engine1_speed), host_.number(vars::engine2_speed),
+                host_.number(vars::elevator_trim));
+  std::snprintf(lines[2], sizeof lines[2], "fuel_flow %4.0f|%4.0f lb/h  tank_fuel %4.0f|%4.0f lb  H: keys",
                 f.engines[0].fuel_flow_pph, f.engines[1].fuel_flow_pph, f.tank_lb[0], f.tank_lb[1]);
   bool changed = false;
   for (int i = 0; i < 3; ++i)
