@@ -24,7 +24,7 @@ std::string program_folder();
 int validate_command(const CommandLine& words);
 // validate-module ...: one module in the validator's child process
 int validate_module_command(const CommandLine& words);
-// panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav] [--video FILE]]
+// panel [LAYOUT] [--dist DIR] [--key-log FILE] [--video FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav]]
 int panel_command(const CommandLine& words);
 // bench [--baseline EMPTY.gau] [--updates N] [--trace] MODULE.gau...
 int bench_command(const CommandLine& words);

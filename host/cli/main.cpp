@@ -41,7 +41,7 @@ const Command kCommands[] = {
      panelhost::render_command},
     {"preview", "preview [--dist DIR] [--layout FILE] [-o DIR]   pictures of every module and the panel",
      panelhost::preview_command},
-    {"panel", "panel [LAYOUT] [--dist DIR] [--key-log FILE]   fly the panel (the project's, or LAYOUT's) in a window (host/window/PANEL.md)",
+    {"panel", "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--video FILE]   fly the panel (the project's, or LAYOUT's) in a window (host/window/PANEL.md); --video records it",
      panelhost::panel_command},
     {"panel", "panel [LAYOUT] ... --script FILE|- [--frames DIR] [--audio FILE.wav] [--video FILE]   the same panel headless, driven by the script",
      panelhost::panel_command},

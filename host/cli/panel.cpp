@@ -1,5 +1,7 @@
 // gauge-host panel: the live panel in a window, or headless through a script.
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "arguments.h"
@@ -10,9 +12,63 @@
 
 namespace panelhost {
 
+namespace {
+
+// The video of a panel, headless or in its window: a frame after each tick
+// that ran an update (a tick while paused runs none, and adds no frame, as
+// it adds nothing to the sound track), the log's facts from the panel's
+// call records.
+class PanelVideo {
+ public:
+  explicit PanelVideo(window::LivePanel& panel) : panel_(panel) {}
+  ~PanelVideo() { panel_.watch_calls(nullptr); }
+
+  bool begin(const std::string& file) {
+    std::string error;
+    if (!recorder_.begin(file, &error)) {
+      std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+      return false;
+    }
+    file_ = file;
+    last_update_ = panel_.host().updates();
+    panel_.watch_calls([this](const CallRecord& record) { gatherer_.see(record); });
+    return true;
+  }
+  bool add_frame(std::string* error) {
+    const uint64_t updates = panel_.host().updates();
+    if (updates == last_update_) return true;
+    last_update_ = updates;
+    // The tick moved on after the update; the update ran at the one before.
+    return recorder_.add_frame(panel_.frame(),
+                               gatherer_.take_facts(panel_.host(), panel_.host().tick() - 1), error);
+  }
+  bool finish() {
+    panel_.watch_calls(nullptr);
+    std::string error;
+    if (!recorder_.finish(panel_.host().sound_log(), &error)) {
+      std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+      return false;
+    }
+    std::printf("video: %d frames, %.2f s in %s, its log in %s\n", recorder_.frames(),
+                double(recorder_.frames()) / video::kFramesPerSecond, file_.c_str(),
+                video::log_path_for(file_).c_str());
+    std::fflush(stdout);
+    return true;
+  }
+
+ private:
+  window::LivePanel& panel_;
+  video::Recorder recorder_;
+  video::CallGatherer gatherer_;
+  std::string file_;
+  uint64_t last_update_ = 0;
+};
+
+}  // namespace
+
 int panel_command(const CommandLine& words) {
   cli::Arguments args(words,
-                      "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav] [--video FILE]]");
+                      "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--video FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav]]");
   const auto dist = args.option("--dist");
   const auto key_log = args.option("--key-log");
   const auto script_path = args.option("--script");
@@ -21,8 +77,8 @@ int panel_command(const CommandLine& words) {
   const auto video_file = args.option("--video");
   const auto rest = args.positional(0, 1);
   if (!args.ok()) return args.refuse();
-  if ((frames || audio || video_file) && !script_path)
-    return args.refuse("--frames, --audio and --video are for a panel run by --script");
+  if ((frames || audio) && !script_path)
+    return args.refuse("--frames and --audio are for a panel run by --script");
   std::string fault;
   if (video_file && !video::format_for(*video_file, &fault)) return args.refuse(fault);
 
@@ -51,43 +107,17 @@ int panel_command(const CommandLine& words) {
         std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", frames->c_str());
       return 1;
     }
-    // The video holds a frame for each update; a tick while paused runs
-    // none, and adds no frame, as it adds nothing to the sound track.
-    video::Recorder recorder;
-    video::CallGatherer gatherer;
-    std::function<bool(std::string*)> after_tick;
-    if (video_file) {
-      if (!recorder.begin(*video_file, &error)) {
-        std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
-        return 1;
-      }
-      panel.watch_calls([&](const CallRecord& record) { gatherer.see(record); });
-      after_tick = [&, last = panel.host().updates()](std::string* fault) mutable {
-        const uint64_t updates = panel.host().updates();
-        if (updates == last) return true;
-        last = updates;
-        // The tick moved on after the update; the update ran at the one before.
-        return recorder.add_frame(panel.frame(), gatherer.take_facts(panel.host(), panel.host().tick() - 1),
-                                  fault);
-      };
-    }
+    PanelVideo video(panel);
+    if (video_file && !video.begin(*video_file)) return 1;
     const int status = window::run_panel_script(
         panel, script, frames.value_or(""),
         [](const std::string& line) {
           std::fputs((line + "\n").c_str(), stdout);
           std::fflush(stdout);
         },
-        after_tick);
-    if (video_file) {
-      panel.watch_calls(nullptr);
-      if (!recorder.finish(panel.host().sound_log(), &error)) {
-        std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
-        return 1;
-      }
-      std::printf("video: %d frames, %.2f s in %s, its log in %s\n", recorder.frames(),
-                  double(recorder.frames()) / video::kFramesPerSecond, video_file->c_str(),
-                  video::log_path_for(*video_file).c_str());
-    }
+        video_file ? [&](std::string* fault) { return video.add_frame(fault); }
+                   : std::function<bool(std::string*)>());
+    if (video_file && !video.finish()) return 1;
     if (audio) {
       // What the gauges played, on the updates' timeline.
       const sound::Track track = sound::mix(*panel.host().sound_log(), panel.host().updates());
@@ -100,12 +130,33 @@ int panel_command(const CommandLine& words) {
     }
     return status;
   }
-  window::report_missing_sound_device();
+  // A video of the window: what it showed, a frame per update, and what the
+  // gauges played, which the host's own sound device records for it (the
+  // window itself is silent then).
+  PanelVideo video(panel);
+  if (video_file) {
+    setup.record_sound = true;
+    std::fprintf(stderr, "panel: the gauges' sound goes into the video; the window plays none\n");
+  } else {
+    window::report_missing_sound_device();
+  }
   const std::string title =
       "gauge-host panel - " + (rest.empty() ? std::string("project panel") : rest[0]);
-  return window::run_panel_window(panel, title, [&](std::string* error) {
-    return panel.open(setup, error);
-  });
+  bool recording = true;
+  std::string tick_fault;
+  const int status = window::run_panel_window(
+      panel, title,
+      [&](std::string* error) {
+        return panel.open(setup, error) && (!video_file || video.begin(*video_file));
+      },
+      video_file ? [&] {
+        if (recording && !video.add_frame(&tick_fault)) {
+          recording = false;
+          std::fprintf(stderr, "gauge-host: %s\n", tick_fault.c_str());
+        }
+      } : std::function<void()>());
+  if (video_file && status == 0 && (!recording || !video.finish())) return 1;
+  return status;
 }
 
 }  // namespace panelhost

@@ -52,6 +52,7 @@ struct WindowState {
   bool pressed = false;
   HCURSOR arrow = nullptr, hand = nullptr, up = nullptr, down = nullptr;
   BITMAPINFO frame_info{};
+  std::function<void()> after_tick;
 };
 
 WindowState* state_of(HWND window) {
@@ -89,6 +90,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   switch (message) {
     case WM_TIMER:
       panel.tick();
+      if (s->after_tick) s->after_tick();
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_PAINT:
@@ -144,10 +146,12 @@ void report_missing_sound_device() {
 }
 
 int run_panel_window(LivePanel& panel, const std::string& title,
-                     const std::function<bool(std::string* error)>& open) {
+                     const std::function<bool(std::string* error)>& open,
+                     const std::function<void()>& after_tick) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WindowState s;
   s.panel = &panel;
+  s.after_tick = after_tick;
   s.arrow = LoadCursor(nullptr, IDC_ARROW);
   s.hand = LoadCursor(nullptr, IDC_HAND);
   s.up = make_arrow_cursor(true);

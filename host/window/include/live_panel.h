@@ -279,9 +279,11 @@ void report_missing_sound_device();
 
 // Creates the window, lets OPEN load the panel into it (a gauge that opens a
 // sound device finds the window active), then runs until the window is
-// closed. Returns 0 when closed, 1 when the panel could not be opened.
+// closed; AFTER_TICK, if given, is called after every tick of its clock.
+// Returns 0 when closed, 1 when the panel could not be opened.
 int run_panel_window(LivePanel& panel, const std::string& title,
-                     const std::function<bool(std::string* error)>& open);
+                     const std::function<bool(std::string* error)>& open,
+                     const std::function<void()>& after_tick = nullptr);
 
 // Runs SCRIPT on PANEL, handing each output line to SINK. With FRAMES_DIR,
 // writes FRAMES_DIR/frame-NNNNN.png after every tick. AFTER_TICK, if given,
