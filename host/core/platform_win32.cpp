@@ -1,6 +1,7 @@
 // The host's one file that talks to Windows.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "module_tables.h"
@@ -28,6 +29,20 @@ std::string load_error_words(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return "too large to load";
     default: break;
+  }
+  // Wine passes on the status of a fault the loader caught in the entry.
+  switch (error) {
+    case 0xC000001D: return "its library entry crashed (illegal instruction)";
+    case 0xC0000096: return "its library entry crashed (privileged instruction)";
+    case 0xC0000094: return "its library entry crashed (integer division by zero)";
+    case 0xC00000FD: return "its library entry crashed (stack overflow)";
+    case 0xC0000005: return "its library entry crashed (access violation)";
+    default: break;
+  }
+  if (error >= 0xC0000000) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(error));
+    return std::string("its library entry crashed (exception ") + code + ")";
   }
   char text[256] = "";
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
