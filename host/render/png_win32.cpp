@@ -36,13 +36,31 @@ std::wstring wide(const std::string& path) {
   return out;
 }
 
+// The common causes in words; anything else with the system's own text.
+std::string hresult_words(HRESULT hr) {
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) {
+    switch (HRESULT_CODE(hr)) {
+      case ERROR_ACCESS_DENIED: return "permission denied";
+      case ERROR_FILE_NOT_FOUND: return "no such file";
+      case ERROR_PATH_NOT_FOUND: return "no such folder";
+      case ERROR_DISK_FULL: return "the disk is full";
+      case ERROR_SHARING_VIOLATION: return "the file is in use";
+      default: break;
+    }
+  }
+  char text[256] = "";
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(hr), 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = 0;
+  if (n > 0) return text;
+  char code[16];
+  wsprintfA(code, "0x%08lx", static_cast<unsigned long>(hr));
+  return std::string("error ") + code;
+}
+
 bool failed(HRESULT hr, const char* step, const std::string& path, std::string* error) {
   if (SUCCEEDED(hr)) return false;
-  if (error) {
-    char code[16];
-    wsprintfA(code, "0x%08lx", static_cast<unsigned long>(hr));
-    *error = path + ": " + step + " failed (" + code + ")";
-  }
+  if (error) *error = path + ": " + step + " failed: " + hresult_words(hr);
   return true;
 }
 
