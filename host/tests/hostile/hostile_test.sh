@@ -7,7 +7,10 @@
 set -u
 run=$1 host=$2 dir=$3 faulty=$4 work=$5
 rm -rf "$work"; mkdir -p "$work"
-limit=2      # the watchdog's limit in these rows, seconds
+# The watchdog's limit, seconds: roomy where a row expects the module's calls
+# to return (a loaded machine may be slow), short where it waits out a hang.
+roomy_limit=10 short_limit=2
+limit=$roomy_limit
 deadline=60  # no row may take longer than this, whatever it does
 failures=0 rows=0
 
@@ -109,6 +112,7 @@ huge_calibration|element 0 child 2 has 4097 calibration entries, not 2 to 4096
 TABLE
 
 # A module that hangs or ends the process while it loads.
+limit=$short_limit
 for command in run render preview bench; do
   row $command entry_hang 3 "gauge-host: @: the library entry did not return within $limit s"
   row $command entry_exit 3 "gauge-host: @: the module ended the process while loading"
@@ -117,6 +121,7 @@ done
 row validate entry_hang 1 'entry_hang\.gau: hang: the library entry did not return within 2 s'
 row validate entry_exit 1 'entry_exit\.gau: crash: the module ended the process while loading'
 row validate forged_report 1 'forged_report\.gau: crash: the module ended the process while loading'
+limit=$roomy_limit
 
 # Faults while the gauge runs: one line naming the routine and where.
 row run install_crash 3 'gauge-host: @: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 1'
@@ -126,11 +131,13 @@ row bench install_crash 3 'gauge-host: @: install crashed \(access violation wri
 row validate install_crash 1 'install_crash\.gau: crash: install crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
 row run click_crash 3 'gauge-host: @: the click callback of mouse area 1 crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 4'
 row validate click_crash 1 'click_crash\.gau: crash: the click callback of mouse area 1 crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at fuzz step [0-9]+ \(seed 7\)'
+limit=$short_limit
 row run update_hang 3 'gauge-host: @: update did not return within 2 s at script line 3'
 row render update_hang 3 'gauge-host: @: update did not return within 2 s at script line 3'
 row preview update_hang 3 'gauge-host: @: update did not return within 2 s.*'
 row bench update_hang 3 'gauge-host: @: update did not return within 2 s.*'
 row validate update_hang 1 'update_hang\.gau: hang: update did not return within 2 s.*'
+limit=$roomy_limit
 row run crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\) at script line 3'
 row validate crash_after_report 1 'crash_after_report\.gau: crash: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
 row bench crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
