@@ -135,23 +135,42 @@ std::vector<std::string> sounds_heard(const sound::SoundLog& log, uint64_t updat
   return out;
 }
 
-std::string log_line(int frame, const FrameFacts& facts, const SoundChanges& sounds) {
+namespace {
+
+// A log line is its head (frame, update, tick, keys), the sounds, and its
+// tail (named variables, variables): the recorder keeps head and tail on
+// disk until the sounds are known.
+std::string line_head(int frame, const FrameFacts& facts) {
   std::string line = "frame " + std::to_string(frame) + " update " + std::to_string(facts.update) +
                      " tick " + format_number(facts.tick) + " keys";
   if (facts.keys.empty()) line += " -";
   for (const KeyEvent& k : facts.keys)
     line += " " + hex(k.id) + ":" + std::to_string(static_cast<int32_t>(k.value));
-  line += " sounds";
+  return line;
+}
+
+std::string line_sounds(const SoundChanges& sounds) {
+  std::string line = " sounds";
   if (sounds.started.empty() && sounds.stopped.empty()) line += " -";
   for (const std::string& s : sounds.stopped) line += " -" + s;
   for (const std::string& s : sounds.started) line += " +" + s;
-  line += " named";
+  return line;
+}
+
+std::string line_tail(const FrameFacts& facts) {
+  std::string line = " named";
   if (facts.named.empty()) line += " -";
   for (const auto& [name, value] : facts.named) line += " " + name + "=" + std::to_string(value);
   line += " variables";
   if (facts.variables.empty()) line += " -";
   for (const auto& [name, value] : facts.variables) line += " " + name + "=" + value;
   return line;
+}
+
+}  // namespace
+
+std::string log_line(int frame, const FrameFacts& facts, const SoundChanges& sounds) {
+  return line_head(frame, facts) + line_sounds(sounds) + line_tail(facts);
 }
 
 FrameFacts facts_of(const Host& host, const std::vector<VariableToken>& read) {
@@ -200,6 +219,7 @@ FrameFacts CallGatherer::take_facts(const Host& host, double tick) {
 Recorder::~Recorder() { remove_folder(); }
 
 void Recorder::remove_folder() {
+  if (lines_.is_open()) lines_.close();
   if (folder_.empty()) return;
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
@@ -235,7 +255,15 @@ bool Recorder::add_frame(const Image& frame, FrameFacts facts, std::string* erro
   std::snprintf(name, sizeof name, "/frame-%05d.png", frame_count_ + 1);
   if (!write_png(frame, folder_ + name, error)) return false;
   ++frame_count_;
-  facts_.push_back(std::move(facts));
+  // The frame's line waits on disk for the sounds, known at the end: its
+  // update, then the head and the tail of the line.
+  if (!lines_.is_open()) lines_.open(folder_ + "/log.part", std::ios::binary);
+  lines_ << facts.update << '\t' << line_head(frame_count_, facts) << '\t' << line_tail(facts) << '\n';
+  last_update_ = facts.update;
+  if (!lines_) {
+    *error = file_ + ": cannot keep the log's lines in " + folder_;
+    return false;
+  }
   return true;
 }
 
@@ -246,16 +274,18 @@ bool Recorder::finish(const sound::SoundLog* log, std::string* error) {
     return false;
   }
   // The log first: it says what the frames show even when ffmpeg fails.
-  const uint64_t end_update = facts_.back().update + 1;
+  const uint64_t end_update = last_update_ + 1;
   const std::vector<SoundChanges> changes =
       log ? sound_changes(*log, end_update) : std::vector<SoundChanges>(end_update);
+  lines_.close();
   {
+    std::ifstream in(folder_ + "/log.part", std::ios::binary);
     std::ofstream out(log_path_for(file_), std::ios::binary);
-    for (size_t i = 0; i < facts_.size(); ++i) {
-      const uint64_t u = facts_[i].update;
-      out << log_line(static_cast<int>(i + 1), facts_[i], u < changes.size() ? changes[u] : SoundChanges{})
+    uint64_t update = 0;
+    std::string head, tail;
+    while (in >> update && in.get() == '\t' && std::getline(in, head, '\t') && std::getline(in, tail))
+      out << head << line_sounds(update < changes.size() ? changes[update] : SoundChanges{}) << tail
           << "\n";
-    }
     if (!out) {
       *error = log_path_for(file_) + ": cannot write the video's log";
       remove_folder();

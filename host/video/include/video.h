@@ -3,7 +3,8 @@
 // with one line per frame.
 //
 // The frames go as PNG files into a temporary folder while the panel runs,
-// so that a long run holds one frame in memory at a time; at the end the
+// and each frame's log line beside them, so that a long run holds one frame
+// in memory at a time; at the end the
 // track is written beside them as a wave and ffmpeg (a program of its own,
 // Debian's `ffmpeg`) makes the file. Under Wine the host is a Windows
 // program and ffmpeg a Linux one: Wine starts a Linux program by its path
@@ -20,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -144,7 +146,8 @@ class Recorder {
   Format format_ = Format::mp4;
   std::string folder_;  // the temporary frames, empty when none
   int frame_count_ = 0;
-  std::vector<FrameFacts> facts_;
+  uint64_t last_update_ = 0;
+  std::ofstream lines_;  // each frame's log line but its sounds
 };
 
 // ------------------------------------------------------------ the edge

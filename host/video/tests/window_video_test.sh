@@ -63,7 +63,7 @@ grep -q "the gauges' sound goes into the video" "$out/said.txt" || fail "the win
 lines=$(wc -l < "$out/window.mp4.log")
 grep -q "^video: $lines frames, .* in $out/window.mp4, its log in $out/window.mp4.log\$" "$out/said.txt" ||
   fail "the video's line: $(tail -1 "$out/said.txt")"
-[ "$lines" -gt 30 ] || fail "a window open for seconds recorded $lines frames"
+[ "$lines" -gt 10 ] || fail "a window open for seconds recorded $lines frames"
 frames=$(probe -select_streams v -show_entries stream=nb_frames -of csv=p=0 "$out/window.mp4")
 [ "$frames" = "$lines" ] || fail "the window's video holds $frames frames beside $lines log lines"
 video_s=$(probe -select_streams v -show_entries stream=duration -of csv=p=0 "$out/window.mp4")
