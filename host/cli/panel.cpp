@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "feed_options.h"
 #include "live_panel.h"
 #include "files.h"
 #include "video.h"
@@ -18,6 +19,10 @@ namespace {
 // that ran an update (a tick while paused runs none, and adds no frame, as
 // it adds nothing to the sound track), the log's facts from the panel's
 // call records.
+// How long a headless panel waits for FlightGear's flight model: its first
+// start of all builds a navigation cache first (about 20 s).
+constexpr double kFeedWaitSeconds = 90.0;
+
 class PanelVideo {
  public:
   explicit PanelVideo(window::LivePanel& panel) : panel_(panel) {}
@@ -67,8 +72,9 @@ class PanelVideo {
 }  // namespace
 
 int panel_command(const CommandLine& words) {
-  cli::Arguments args(words,
-                      "panel [LAYOUT] [--dist DIR] [--key-log FILE] [--video FILE] [--script FILE|- [--frames DIR] [--audio FILE.wav]]");
+  cli::Arguments args(words, std::string("panel [LAYOUT] [--dist DIR] [--key-log FILE] [--video FILE] ") +
+                                 cli::kFeedUsage + " [--script FILE|- [--frames DIR] [--audio FILE.wav]]");
+  const cli::FeedOptions feed_options = cli::read_feed_options(args);
   const auto dist = args.option("--dist");
   const auto key_log = args.option("--key-log");
   const auto script_path = args.option("--script");
@@ -81,6 +87,14 @@ int panel_command(const CommandLine& words) {
     return args.refuse("--frames and --audio are for a panel run by --script");
   std::string fault;
   if (video_file && !video::format_for(*video_file, &fault)) return args.refuse(fault);
+  std::string feed_error;
+  bool usage_fault = false;
+  std::unique_ptr<panelfeed::FeedSession> feed = cli::open_feed(feed_options, &feed_error, &usage_fault);
+  if (usage_fault) return args.refuse(feed_error);
+  if (!feed && !feed_error.empty()) {
+    std::fprintf(stderr, "gauge-host: %s\n", feed_error.c_str());
+    return 1;
+  }
 
   window::PanelSetup setup;
   if (rest.empty()) {
@@ -91,6 +105,7 @@ int panel_command(const CommandLine& words) {
   }
   setup.modules_dir = dist.value_or(program_folder());
   setup.key_log_path = key_log.value_or("");
+  setup.feed = feed.get();
 
   window::LivePanel panel;
   if (script_path) {
@@ -106,6 +121,16 @@ int panel_command(const CommandLine& words) {
       if (!std::filesystem::is_directory(*frames))
         std::fprintf(stderr, "gauge-host: %s: cannot make the folder\n", frames->c_str());
       return 1;
+    }
+    if (feed && feed->live()) {
+      // Headless, the ticks keep the simulator's rhythm on the wall clock,
+      // from FlightGear's first datagram on.
+      feed->set_paced(true);
+      if (!feed->wait_for_flight(kFeedWaitSeconds)) {
+        std::fprintf(stderr, "gauge-host: feed: no datagram of a running FlightGear on %s in %.0f s\n",
+                     feed_options.feed->c_str(), kFeedWaitSeconds);
+        return 1;
+      }
     }
     PanelVideo video(panel);
     if (video_file && !video.begin(*video_file)) return 1;
@@ -128,6 +153,7 @@ int panel_command(const CommandLine& words) {
       std::printf("audio: %.2f s in %s\n", double(track.samples.size()) / sound::kTrackRate,
                   audio->c_str());
     }
+    if (feed) std::printf("%s\n", feed->summary().c_str());
     return status;
   }
   // A video of the window: what it showed, a frame per update, and what the
@@ -155,6 +181,7 @@ int panel_command(const CommandLine& words) {
           std::fprintf(stderr, "gauge-host: %s\n", tick_fault.c_str());
         }
       } : std::function<void()>());
+  if (feed) std::printf("%s\n", feed->summary().c_str());
   if (video_file && status == 0 && (!recording || !video.finish())) return 1;
   return status;
 }

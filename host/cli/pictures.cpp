@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "arguments.h"
+#include "feed_options.h"
 #include "commands.h"
 #include "files.h"
 #include "render.h"
@@ -116,16 +117,27 @@ bool picture_of_state(const std::string& path, const ModulePreview& preview,
 }  // namespace
 
 int render_command(const CommandLine& words) {
-  cli::Arguments args(words, "render MODULE.gau [SCRIPT|-] -o OUT.png [--areas] [--real-sound]");
+  cli::Arguments args(words, std::string("render MODULE.gau [SCRIPT|-] -o OUT.png [--areas] [--real-sound] ") +
+                                 cli::kFeedUsage);
+  const cli::FeedOptions feed_options = cli::read_feed_options(args);
   const bool areas = args.flag("--areas");
   const bool real_sound = args.flag("--real-sound");
   std::string out = args.option("-o").value_or("");
   std::vector<std::string> given = args.positional(1, 2);
   if (!args.ok()) return args.refuse();
   if (out.empty()) return args.refuse("-o OUT.png is needed");
+  // Before the feed, so that the feed lets go of it first.
+  Host host;
+  std::string feed_error;
+  bool usage_fault = false;
+  std::unique_ptr<panelfeed::FeedSession> feed = cli::open_feed(feed_options, &feed_error, &usage_fault);
+  if (usage_fault) return args.refuse(feed_error);
+  if (!feed && !feed_error.empty()) {
+    std::fprintf(stderr, "gauge-host: %s\n", feed_error.c_str());
+    return 1;
+  }
   std::string script = "install\ninitialize\nupdate\n";
   if (given.size() == 2 && !read_text_or_say(given[1], "script", &script)) return 2;
-  Host host;
   if (!real_sound) host.record_sound();
   std::string error;
   if (!host.load(given[0], &error)) {
@@ -133,7 +145,12 @@ int render_command(const CommandLine& words) {
     return 1;
   }
   host.set_models(true);
+  if (feed && !cli::start_feed(*feed, host, *feed_options.feed)) return 1;
   int status = run_script(host, script, print_line);
+  if (feed) {
+    feed->detach();
+    print_line(feed->summary());
+  }
   if (status) return status;
   if (!write_gauge_picture(host, out, &error, {}, {.show_click_areas = areas})) {
     std::fprintf(stderr, "gauge-host: %s\n", error.c_str());

@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "feed_options.h"
 #include "files.h"
 #include "host_sound.h"
 #include "live_panel.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr const char* kUsage =
     "run [--layout FILE [--dist DIR]] [--frames DIR] [--audio FILE.wav] [--video FILE] "
-    "[--real-sound] MODULE.gau... SCRIPT|-";
+    "[--real-sound] [--feed udp:PORT[,http:PORT] | --replay FILE [--speed N]] [--record FILE] "
+    "MODULE.gau... SCRIPT|-";
 
 struct RunRequest {
   std::vector<std::string> modules;
@@ -132,6 +134,7 @@ int run(const CommandLine& words) {
   request.audio = args.option("--audio").value_or("");
   request.video = args.option("--video").value_or("");
   request.real_sound = args.flag("--real-sound");
+  const cli::FeedOptions feed_options = cli::read_feed_options(args);
   const bool with_layout = !request.layout.empty();
   std::vector<std::string> given = args.positional(with_layout ? 1 : 2, 1000);
   if (!args.ok()) return args.refuse();
@@ -141,16 +144,30 @@ int run(const CommandLine& words) {
     return args.refuse("--video's sound is made from the host's own sound device, which --real-sound replaces");
   std::string fault;
   if (!request.video.empty() && !video::format_for(request.video, &fault)) return args.refuse(fault);
+  // Before the feed, so that the feed lets go of it first.
+  Host host;
+  std::string feed_error;
+  bool usage_fault = false;
+  std::unique_ptr<panelfeed::FeedSession> feed = cli::open_feed(feed_options, &feed_error, &usage_fault);
+  if (usage_fault) return args.refuse(feed_error);
+  if (!feed && !feed_error.empty()) {
+    std::fprintf(stderr, "gauge-host: %s\n", feed_error.c_str());
+    return 1;
+  }
   request.script_path = given.back();
   request.modules.assign(given.begin(), given.end() - 1);
 
   std::string script;
   if (!read_text_or_say(request.script_path, "script", &script)) return 2;
-  Host host;
   if (!request.real_sound) host.record_sound();
   if (!build_panel(host, request)) return 1;
+  if (feed && !cli::start_feed(*feed, host, *feed_options.feed)) return 1;
   if (request.frames.empty() && request.video.empty()) {
     int status = run_script(host, script, print_line);
+    if (feed) {
+      feed->detach();
+      print_line(feed->summary());
+    }
     if (!request.audio.empty() && !write_audio(host, request.audio)) return 1;
     return status;
   }
@@ -194,6 +211,10 @@ int run(const CommandLine& words) {
   int status = run_script(host, script, print_line);
   host.set_update_observer(nullptr);
   host.set_call_listener(nullptr);
+  if (feed) {
+    feed->detach();
+    print_line(feed->summary());
+  }
   if (!written) {
     std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
     return 1;

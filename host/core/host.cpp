@@ -230,6 +230,7 @@ void Host::initialize() {
 void Host::update(int times) {
   HostState& s = *state_;
   for (int i = 0; i < times; ++i) {
+    if (s.before_update) s.before_update();
     if (s.held && (s.held->area.record->mouse_flags & MOUSE_REPEAT))
       act_on_area(*s.held->gauge, Call::repeat, s.held->x, s.held->y, s.held->area);
     s.models.advance(s.variables);
@@ -466,6 +467,15 @@ void Host::set_call_listener(std::function<void(const CallRecord&)> listener) {
 
 void Host::set_models(bool on) { state_->models.set_enabled(on); }
 bool Host::models() const { return state_->models.enabled(); }
+void Host::set_models_skipping(std::function<bool(KeyEventId)> answered_elsewhere) {
+  state_->models.set_skipping(std::move(answered_elsewhere));
+}
+void Host::set_key_event_listener(std::function<void(const KeyEvent&)> listener) {
+  state_->key_event_listener = std::move(listener);
+}
+void Host::set_before_update(std::function<void()> before) {
+  state_->before_update = std::move(before);
+}
 void Host::set_update_observer(std::function<void()> observer) {
   state_->update_observer = std::move(observer);
 }

@@ -108,7 +108,7 @@ uint32_t step_digit(uint32_t bcd, int shift, int modulus) {
 }
 
 void SimulationModels::key_event(VariableStore& variables, KeyEventId id, uint32_t value) {
-  if (!enabled_) return;
+  if (!enabled_ || (skip_ && skip_(id))) return;
   for (const TuningArea& area : kTuningAreas)
     if (area.event == id)
       variables.set_word(area.token, step_frequency(variables.word(area.token), *area.band,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "panel.h"
 #include "variables.h"
@@ -30,6 +31,8 @@ class SimulationModels {
  public:
   bool enabled() const { return enabled_; }
   void set_enabled(bool on) { enabled_ = on; }
+  // Events for which SKIP says true are left to another simulator.
+  void set_skipping(std::function<bool(KeyEventId)> skip) { skip_ = std::move(skip); }
 
   // Applies key event ID with VALUE to the host's variables.
   void key_event(VariableStore& variables, KeyEventId id, uint32_t value);
@@ -39,6 +42,7 @@ class SimulationModels {
 
  private:
   bool enabled_ = false;
+  std::function<bool(KeyEventId)> skip_;
   EngineSpool engine2_;
 };
 

@@ -364,6 +364,7 @@ void send_key_event(GaugeState& gauge, KeyEventId id, uint32_t value, bool by_ar
   HostState& panel = *gauge.panel;
   panel.key_events.push_back(KeyEvent{id, value, gauge.id});
   panel.models.key_event(panel.variables, id, value);
+  if (panel.key_event_listener) panel.key_event_listener(KeyEvent{id, value, gauge.id});
   panel.record(Call::trigger_key_event, gauge, [=](CallRecord& r) {
     r.key_event = id;
     r.key_value = value;

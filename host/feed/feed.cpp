@@ -150,6 +150,8 @@ constexpr std::string_view kTransponderPath = "/instrumentation/transponder/id-c
 constexpr std::string_view kTrimPath = "/controls/flight/elevator-trim";
 constexpr std::string_view kStarterPath = "/controls/engines/engine[1]/starter";
 constexpr std::string_view kCutoffPath = "/controls/engines/engine[1]/cutoff";
+constexpr std::string_view kThrottlePaths[2] = {"/controls/engines/engine[0]/throttle",
+                                                "/controls/engines/engine[1]/throttle"};
 
 using panelhost::FrequencyPart;
 const TuningEvent kTuningEvents[] = {
@@ -274,7 +276,7 @@ double vertical_speed_units(double feet_per_second) {
 
 double tank_units(double pounds) { return pounds / panelhost::kFuelPoundsPerUnit; }
 
-double trim_units(double trim) { return trim * kTrimFullScale; }
+double trim_units(double trim) { return -trim * kTrimFullScale; }
 
 uint32_t frequency_bcd(double mhz) {
   // In kHz; the last kHz digit has no place in the word.
@@ -355,13 +357,56 @@ PropertyChanges property_changes(KeyEventId id, uint32_t value, const FeedRecord
   if (id == event::elevator_trim_set) {
     const double units = static_cast<double>(static_cast<int32_t>(value));
     const double clamped = std::fmax(-kTrimFullScale, std::fmin(kTrimFullScale, units));
-    out.changes[out.count++] = number_change(kTrimPath, clamped / kTrimFullScale);
+    out.changes[out.count++] = number_change(kTrimPath, -clamped / kTrimFullScale);
   } else if (id == event::engine2_ignition) {
     out.changes[out.count++] = flag_change(kStarterPath, true);
   } else if (id == event::engine2_starter_cancel) {
     out.changes[out.count++] = flag_change(kStarterPath, false);
     out.changes[out.count++] = flag_change(kCutoffPath, true);
   }
+  return out;
+}
+
+bool flightgear_answers(KeyEventId id) {
+  static const FeedRecord kAny;
+  return property_changes(id, 0, kAny).count > 0;
+}
+
+void apply_change(FeedRecord& record, const PropertyChange& change) {
+  struct Target {
+    std::string_view path;
+    double FeedRecord::*number;
+  };
+  const Target kTargets[] = {
+      {kComPath, &FeedRecord::com1_mhz},   {kNav1Path, &FeedRecord::nav1_mhz},
+      {kNav2Path, &FeedRecord::nav2_mhz},  {kAdfPath, &FeedRecord::adf_khz},
+      {kTrimPath, &FeedRecord::elevator_trim},
+  };
+  for (const Target& target : kTargets)
+    if (change.path == target.path) record.*target.number = change.number;
+  if (change.path == kTransponderPath) record.transponder_code = change.integer;
+  if (change.path == kStarterPath) record.engine2_starter = change.flag;
+  if (change.path == kCutoffPath) record.engine2_cutoff = change.flag;
+}
+
+bool change_shown(const FeedRecord& record, const PropertyChange& change) {
+  FeedRecord changed = record;
+  apply_change(changed, change);
+  // Within what the feed's printf keeps of each value.
+  return std::fabs(changed.com1_mhz - record.com1_mhz) < 0.0005 &&
+         std::fabs(changed.nav1_mhz - record.nav1_mhz) < 0.0005 &&
+         std::fabs(changed.nav2_mhz - record.nav2_mhz) < 0.0005 &&
+         std::fabs(changed.adf_khz - record.adf_khz) < 0.05 &&
+         std::fabs(changed.elevator_trim - record.elevator_trim) < 0.00005 &&
+         changed.transponder_code == record.transponder_code &&
+         changed.engine2_starter == record.engine2_starter &&
+         changed.engine2_cutoff == record.engine2_cutoff;
+}
+
+PropertyChanges throttle_changes(double throttle) {
+  PropertyChanges out;
+  const double value = std::fmax(0.0, std::fmin(1.0, throttle));
+  for (std::string_view path : kThrottlePaths) out.changes[out.count++] = number_change(path, value);
   return out;
 }
 

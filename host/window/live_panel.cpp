@@ -13,6 +13,8 @@ namespace panelhost::window {
 namespace {
 
 constexpr KeyEventId kEngine2StarterCancel = 0x1018D;
+constexpr KeyEventId kElevatorTrimSet = 0x100AA;
+constexpr double kTrimStep = 1024.0;  // the trim adjuster's step
 // Wide enough for the status strip's lines.
 constexpr int kLeastFrameWidth = 440;
 
@@ -89,6 +91,7 @@ LivePanel::LivePanel() = default;
 LivePanel::~LivePanel() {
   // The panel closes as the simulator closes one: every gauge killed.
   if (!placed_.empty()) host_.kill();
+  if (feed_) feed_->detach();
   host_.set_call_listener(nullptr);
   if (key_log_) std::fclose(key_log_);
 }
@@ -125,6 +128,11 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
   listen_to_calls();
   if (setup.record_sound) host_.record_sound();
   if (!host_.add_layout(layout, setup.modules_dir, error)) return false;
+  feed_ = setup.feed;
+  if (feed_) {
+    feed_->attach(host_);
+    strip_height_ = kFedStatusStripHeight;
+  }
   for (int i = 0; i < host_.gauge_count(); ++i)
     placed_.push_back({GaugeId{i}, layout[i].module + "!" + layout[i].gauge, {}});
   for (const StartValue& v : kStartState) host_.set_value(v.token, v.value);
@@ -140,7 +148,7 @@ bool LivePanel::open(const PanelSetup& setup, std::string* error) {
     panel_height = std::max(panel_height, gauge.place.y + gauge.place.height + kPanelMargin);
   }
   panel_height_ = panel_height;
-  frame_ = Image(std::max(panel_width, kLeastFrameWidth), panel_height + kStatusStripHeight,
+  frame_ = Image(std::max(panel_width, kLeastFrameWidth), panel_height + strip_height_,
                  background_colour_);
   // The background once: the colour, the bitmap over it.
   Image panel(frame_.width, panel_height, background_colour_);
@@ -254,6 +262,8 @@ std::vector<LivePanel::PanelBox> LivePanel::strings(GaugeId gauge) const {
 // ------------------------------------------------------------ the clock
 
 void LivePanel::apply_flight() {
+  // Fed, the feed sets these variables at the start of each update.
+  if (feed_) return;
   flight_.observe_engine2_speed(host_.number(vars::engine2_speed));
   flight_.advance();
   const FlightState& f = flight_.state();
@@ -281,9 +291,41 @@ void LivePanel::tick() {
   compose();
 }
 
+void LivePanel::fly_by_feed(FlightCommand command) {
+  flight_.command(command);
+  switch (command) {
+    case FlightCommand::climb:
+    case FlightCommand::descend: {
+      const double step = command == FlightCommand::climb ? kTrimStep : -kTrimStep;
+      const double trim = host_.number(vars::elevator_trim) + step;
+      const auto value = static_cast<uint32_t>(static_cast<int32_t>(std::fmax(-16384.0, std::fmin(16384.0, trim))));
+      const panelfeed::PropertyChanges changes =
+          panelfeed::property_changes(kElevatorTrimSet, value, panelfeed::FeedRecord{});
+      for (size_t i = 0; i < changes.count; ++i) feed_->send(changes.changes[i]);
+      // The trim token follows at once, so that a second key steps again.
+      host_.set_number(vars::elevator_trim, static_cast<int32_t>(value));
+      break;
+    }
+    case FlightCommand::level: break;
+    default: {
+      const panelfeed::PropertyChanges changes = panelfeed::throttle_changes(flight_.state().throttle);
+      for (size_t i = 0; i < changes.count; ++i) feed_->send(changes.changes[i]);
+    }
+  }
+}
+
+void LivePanel::frame_shown() {
+  if (feed_) feed_->frame_drawn();
+}
+
 void LivePanel::key(const KeyBinding& binding) {
   switch (binding.control) {
-    case Control::flight: flight_.command(binding.command); break;
+    case Control::flight:
+      if (feed_)
+        fly_by_feed(binding.command);
+      else
+        flight_.command(binding.command);
+      break;
     case Control::pause: paused_ = !paused_; break;
     case Control::single_step:
       if (paused_) step_requested_ = true;
@@ -386,16 +428,36 @@ void LivePanel::compose() {
 
 void LivePanel::draw_status_strip() {
   const FlightState& f = flight_.state();
-  char lines[3][128];
+  const int count = feed_ ? 4 : 3;
+  char lines[4][128] = {};
+  // Fed, the variables are the feed's; else the flight model's.
+  const double vertical_fpm =
+      feed_ ? host_.number(vars::vertical_speed) / kVsiUnitsPerFigure * 100.0 : f.vertical_speed_fpm;
+  const double flows[2] = {feed_ ? host_.number(vars::left_fuel_flow) : f.engines[0].fuel_flow_pph,
+                           feed_ ? host_.number(vars::right_fuel_flow) : f.engines[1].fuel_flow_pph};
+  const double tanks[2] = {feed_ ? host_.number(vars::left_tank_fuel) * kFuelPoundsPerUnit : f.tank_lb[0],
+                           feed_ ? host_.number(vars::right_tank_fuel) * kFuelPoundsPerUnit : f.tank_lb[1]};
   std::snprintf(lines[0], sizeof lines[0], "vertical_speed %+5.0f ft/min  throttle %3.0f%%  tick %.0f%s",
-                f.vertical_speed_fpm, f.throttle * 100.0, host_.tick(), paused_ ? " PAUSED" : "");
+                vertical_fpm, f.throttle * 100.0, host_.tick(), paused_ ? " PAUSED" : "");
   std::snprintf(lines[1], sizeof lines[1], "engine1_speed %5.0f engine2_speed %5.0f elevator_trim %+.0f",
                 host_.number(vars::engine1_speed), host_.number(vars::engine2_speed),
                 host_.number(vars::elevator_trim));
   std::snprintf(lines[2], sizeof lines[2], "fuel_flow %4.0f|%4.0f lb/h  tank_fuel %4.0f|%4.0f lb  H: keys",
-                f.engines[0].fuel_flow_pph, f.engines[1].fuel_flow_pph, f.tank_lb[0], f.tank_lb[1]);
+                flows[0], flows[1], tanks[0], tanks[1]);
+  if (feed_) {
+    const panelfeed::FeedLatency latency = feed_->latency();
+    int n = std::snprintf(lines[3], sizeof lines[3], "feed %llu applied  %llu skipped",
+                          static_cast<unsigned long long>(feed_->applied()),
+                          static_cast<unsigned long long>(feed_->skipped()));
+    if (feed_->finished() && n > 0)
+      n += std::snprintf(lines[3] + n, sizeof lines[3] - n, "  replay ended");
+    else if (latency.count && n > 0)
+      n += std::snprintf(lines[3] + n, sizeof lines[3] - n, "  latency %.0f ms", latency.median_ms);
+    if (!feed_->current() && n > 0)
+      std::snprintf(lines[3] + n, sizeof lines[3] - n, "  waiting for FlightGear");
+  }
   bool changed = false;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < count; ++i)
     if (std::strcmp(lines[i], status_text_[i]) != 0) {
       std::memcpy(status_text_[i], lines[i], sizeof lines[i]);
       changed = true;
@@ -404,8 +466,8 @@ void LivePanel::draw_status_strip() {
     // The strip's pixels stand from last time.
     return;
   }
-  const char* const rows[3] = {status_text_[0], status_text_[1], status_text_[2]};
-  overlay_->draw_strip(frame_, panel_height_, kStatusStripHeight, rows, 3);
+  const char* const rows[4] = {status_text_[0], status_text_[1], status_text_[2], status_text_[3]};
+  overlay_->draw_strip(frame_, panel_height_, strip_height_, rows, count);
   status_drawn_ = true;
 }
 
@@ -443,7 +505,9 @@ FrameCost measure_frame_cost(LivePanel& panel, int frames) {
 }
 
 std::vector<std::string> LivePanel::status_lines() const {
-  return {status_text_[0], status_text_[1], status_text_[2]};
+  std::vector<std::string> lines = {status_text_[0], status_text_[1], status_text_[2]};
+  if (feed_) lines.push_back(status_text_[3]);
+  return lines;
 }
 
 }  // namespace panelhost::window

@@ -58,6 +58,7 @@ int run_panel_script(LivePanel& panel, const std::string& script, const std::str
   auto ticks = [&](long n, std::string* error) {
     for (long i = 0; i < n; ++i) {
       panel.tick();
+      panel.frame_shown();
       if (after_tick && !after_tick(error)) return false;
       if (frames_dir.empty()) continue;
       char name[32];
@@ -178,6 +179,16 @@ int run_panel_script(LivePanel& panel, const std::string& script, const std::str
         int x, y;
         ok = read_int(in, &x) && read_int(in, &y) && panel.frame().contains(x, y);
         if (ok) sink("pixel " + std::to_string(x) + " " + std::to_string(y) + " " + hex_pixel(panel.frame().at(x, y)));
+      } else if (what == "feed") {
+        ok = panel.feed() != nullptr;
+        if (ok) sink(panel.feed()->summary());
+        if (!ok) error = "no feed on this panel (--feed or --replay)";
+      } else if (what == "value") {
+        std::string name;
+        const VariableInfo* info = (in >> name) ? variable_named(name) : nullptr;
+        ok = info != nullptr;
+        if (ok) sink("value " + name + " " + format_number(panel.host().value(info->token)));
+        if (!ok) error = "no variable \"" + name + "\"";
       } else if (what == "tick") {
         char text[48];
         std::snprintf(text, sizeof text, "tick %.0f", panel.host().tick());

@@ -67,6 +67,8 @@ void paint(HWND window, WindowState& s) {
     const Image& frame = s.panel->frame();
     SetDIBitsToDevice(dc, 0, 0, frame.width, frame.height, 0, 0, 0, frame.height,
                       frame.pixels.data(), &s.frame_info, DIB_RGB_COLORS);
+    GdiFlush();
+    s.panel->frame_shown();
   }
   EndPaint(window, &ps);
 }

@@ -553,6 +553,16 @@ class Host {
   // tests see exactly what the gauges sent.
   void set_models(bool on);
   bool models() const;
+  // Key events whose models stay off while the models are on, because
+  // another simulator answers them (a flight feed's, feed.h); null: none.
+  void set_models_skipping(std::function<bool(KeyEventId)> answered_elsewhere);
+  // Every key event as it is sent, by a gauge's code or a clicked area:
+  // how a feed passes them on to its simulator.
+  void set_key_event_listener(std::function<void(const KeyEvent&)> listener);
+  // Called at the start of every panel update, before a held area acts
+  // again and the models move: where a feed sets the variables, between
+  // updates, so that a gauge never sees half of one datagram.
+  void set_before_update(std::function<void()> before);
   // Called after every panel update, e.g. to record a picture per update.
   void set_update_observer(std::function<void()> observer);
   // Panel updates run so far. A call between two updates, or during update

@@ -1,8 +1,9 @@
 // The flight feed: FlightGear's datagrams read into a typed record, that
 // record turned into the values of the host's variables, and the gauges'
 // key events turned into property changes for FlightGear. Plain data and
-// plain functions, no platform; the sockets that carry all this are the
-// host's.
+// plain functions, no platform, but for the two sockets at the end of this
+// header (feed_net_win32.cpp): FlightGear's datagrams arrive over UDP and
+// the changes go back to its HTTP server, both on 127.0.0.1 only.
 //
 // FlightGear sends one line per datagram (flightgear/Protocol/gaugefeed.xml):
 //   gaugefeed/1 <TAB> t=12.345 <TAB> vs-fps=-0.250 <TAB> ... <TAB> cutoff1=1 \n
@@ -13,8 +14,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host.h"
 #include "panel.h"
@@ -33,7 +37,7 @@ struct FeedRecord {
   double com1_mhz = 0, nav1_mhz = 0, nav2_mhz = 0;
   double adf_khz = 0;
   int32_t transponder_code = 0;  // as FlightGear keeps it: 1200 is code 1200
-  double elevator_trim = 0;      // -1 .. 1, positive FlightGear's "trim up"
+  double elevator_trim = 0;      // -1 .. 1, negative nose up (FlightGear's sign)
   double tank_lbs[2] = {};
   double fuel_flow_pph[2] = {};
   double n1_percent[2] = {};
@@ -97,8 +101,12 @@ double engine_speed_units(double n2_percent);
 double vertical_speed_units(double feet_per_second);
 // Tank quantity (0x130 left, 0x12F right): six pounds per unit.
 double tank_units(double pounds);
-// Elevator trim (0x13E), on the trim key event's scale: -1 .. 1 is -16384 ..
-// 16384.
+// Elevator trim (0x13E), on the trim key event's scale, positive nose up:
+// the trim adjuster's upper area raises the value. FlightGear's trim is
+// negative nose up (the c172p's checklists ask for "more NOSE UP" below
+// -0.1; its "elevator trim up" key makes it larger, which on every JSBSim
+// aircraft that follows FlightGear, the project's jet among them, lowers the
+// nose). So FlightGear's -1 .. 1 is 16384 .. -16384.
 double trim_units(double trim);
 constexpr double kTrimFullScale = 16384.0;
 
@@ -159,9 +167,178 @@ struct PropertyChanges {
 // opens the fuel itself) and its cancel drops the starter and shuts the
 // fuel. Any other event, the line switches among them, asks nothing.
 PropertyChanges property_changes(KeyEventId id, uint32_t value, const FeedRecord& current);
+// Whether FlightGear answers key event ID (property_changes asks something
+// of it): while a feed is on, the host's own models leave those events to
+// FlightGear, so that there is one simulator. The line switches stay the
+// host's: FlightGear has no property for them.
+bool flightgear_answers(KeyEventId id);
+// CHANGE as it will read in the feed once FlightGear has made it: how the
+// next click's step starts from what was asked, not from a datagram sent
+// before the request arrived.
+void apply_change(FeedRecord& record, const PropertyChange& change);
+// Whether RECORD already shows CHANGE (a change of no field it holds does).
+bool change_shown(const FeedRecord& record, const PropertyChange& change);
+// Both engines' throttles, 0 .. 1: what the panel's throttle keys ask of
+// FlightGear while it is fed.
+PropertyChanges throttle_changes(double throttle);
 
 // The HTTP request that makes CHANGE in FlightGear's property tree:
 // POST /json/PATH with {"value":V}, for a server at HOST (address:port).
 std::string http_request(const PropertyChange& change, std::string_view host);
+
+// ---- Where the feed comes from, and recordings ---------------------------
+
+// A datagram as it arrived: seconds since the feed opened (in a recording,
+// since the recording began) and its bytes, at most kMostDatagramBytes (a
+// longer one is kept cut there, as it was decoded).
+constexpr size_t kMostDatagramBytes = 1024;
+struct Datagram {
+  double arrival_s = 0;
+  std::string bytes;
+};
+
+// A recording is a text file: the line "gaugefeed-recording/1", then one line
+// per datagram, "SECONDS BYTES": the arrival time with three decimals (never
+// less than the line before's), one space, and the datagram's bytes, where a
+// backslash is written \\, the newline \n, any byte outside printable
+// ASCII but the tab \xHH, and everything else as it is. A line is at most
+// kMostRecordingLine bytes before its newline.
+constexpr std::string_view kRecordingHeader = "gaugefeed-recording/1";
+constexpr size_t kMostRecordingLine = 16 + 4 * kMostDatagramBytes;
+std::string recording_line(const Datagram& datagram);  // with its newline
+// Every datagram of recording TEXT, or false with "line N: FAULT" in *error.
+bool read_recording(std::string_view text, std::vector<Datagram>* datagrams, std::string* error);
+
+// Datagrams as they come due on the panel's clock: a live socket's as they
+// arrived on the wall clock, a recording's when the panel has run as long
+// as the recording had when they arrived.
+class DatagramSource {
+ public:
+  virtual ~DatagramSource() = default;
+  // Appends, oldest first, every datagram not yet taken that is due after
+  // PANEL_SECONDS of the panel's updates (a live source: every one that has
+  // arrived).
+  virtual void take(double panel_seconds, std::vector<Datagram>* out) = 0;
+  // Arrival times on the wall clock, and what that clock reads now.
+  virtual bool live() const = 0;
+  virtual double now() const = 0;
+  // A recording that has given its last datagram.
+  virtual bool finished() const = 0;
+  virtual std::string name() const = 0;  // "udp 127.0.0.1:5500", "replay F at 2x"
+};
+// A recording played SPEED times as fast as it was made.
+std::unique_ptr<DatagramSource> replay_source(std::vector<Datagram> datagrams, double speed,
+                                              std::string name);
+
+// Where the property changes go: a queue that a worker empties, so that a
+// click never waits for FlightGear.
+class PropertySink {
+ public:
+  virtual ~PropertySink() = default;
+  virtual void send(const PropertyChange& change) = 0;
+  virtual uint64_t answered() const = 0;  // FlightGear said 200 OK
+  virtual uint64_t failed() const = 0;    // no answer, or another
+  virtual std::string last_failure() const = 0;
+};
+
+// What a --feed option names: "udp:PORT" and optionally ",http:PORT", the
+// ports on 127.0.0.1.
+struct FeedAddress {
+  int udp_port = 0;
+  int http_port = 0;  // 0: no changes back
+};
+bool parse_feed_address(std::string_view text, FeedAddress* address, std::string* error);
+
+// ---- The feed on a panel -------------------------------------------------
+
+// The time from a datagram's arrival to the frame that shows it.
+struct FeedLatency {
+  size_t count = 0;
+  double median_ms = 0, p95_ms = 0, max_ms = 0;
+};
+
+// One feed driving one host: between updates every datagram due is
+// recorded (with --record) and decoded; the newest good one with the
+// flight model running (t above 0; FlightGear sends t=0 for its first
+// seconds) is set into the host's variables whole, and a rejected one
+// changes nothing. With a sink, the key events FlightGear answers become
+// property changes, and the host's models leave them alone.
+class FeedSession {
+ public:
+  FeedSession(std::unique_ptr<DatagramSource> source, std::unique_ptr<PropertySink> sink);
+  ~FeedSession();
+  FeedSession(const FeedSession&) = delete;
+  FeedSession& operator=(const FeedSession&) = delete;
+
+  // Writes every datagram taken to PATH, as a recording.
+  bool record_to(const std::string& path, std::string* error);
+  // A headless run on a live feed keeps the simulator's 18 updates a second
+  // on the wall clock, so that FlightGear moves between two updates as it
+  // would in the window.
+  void set_paced(bool on) { paced_ = on; }
+  // Hooks the feed into HOST: its models skip FlightGear's events, its key
+  // events go to the sink, and each update first takes the feed.
+  void attach(panelhost::Host& host);
+  void detach();
+  // Waits up to SECONDS for a datagram with the flight model running; false
+  // if none came (a live source) .
+  bool wait_for_flight(double seconds);
+  // What the hook does before each update; callable by itself as well.
+  void before_update();
+  // The frame after the last update has been drawn: the arrival-to-drawn
+  // times of what it applied.
+  void frame_drawn();
+  // A change asked of FlightGear directly (the throttle keys), kept in the
+  // base of the next click's step as a click's change is.
+  void send(const PropertyChange& change);
+
+  bool live() const { return source_->live(); }
+  bool finished() const { return source_->finished(); }
+  bool sends_changes() const { return sink_ != nullptr; }
+  // The newest datagram applied, if any.
+  const FeedRecord* current() const { return applied_ ? &current_ : nullptr; }
+  uint64_t datagrams() const { return datagrams_; }
+  uint64_t applied() const { return applied_; }
+  uint64_t skipped() const { return decoder_.rejected(); }  // malformed
+  uint64_t waiting() const { return waiting_; }  // good, but before FlightGear flew
+  const FeedDecoder& decoder() const { return decoder_; }
+  FeedLatency latency() const;
+  // One line: what came, what was applied and skipped, the changes sent,
+  // the latency of a live feed.
+  std::string summary() const;
+
+ private:
+  void key_event(const panelhost::KeyEvent& event);
+  void take_now();
+
+  std::unique_ptr<DatagramSource> source_;
+  std::unique_ptr<PropertySink> sink_;
+  panelhost::Host* host_ = nullptr;
+  FeedDecoder decoder_;
+  FeedRecord current_;  // the newest applied
+  FeedRecord asked_;    // current_ with the changes asked and not yet shown
+  struct Ask {
+    PropertyChange change;
+    double wall_s;
+  };
+  std::vector<Ask> asks_;
+  std::vector<Datagram> pending_;
+  std::vector<double> undrawn_arrivals_;
+  std::vector<double> latencies_ms_;
+  std::FILE* record_ = nullptr;
+  std::string record_path_;
+  bool record_failed_ = false;
+  bool paced_ = false;
+  double last_update_wall_ = -1;
+  uint64_t datagrams_ = 0, applied_ = 0, waiting_ = 0;
+};
+
+// ---- The sockets (feed_net_win32.cpp) ------------------------------------
+
+// FlightGear's datagrams on udp 127.0.0.1:PORT, read by a thread of their
+// own as they arrive and stamped with their arrival time.
+std::unique_ptr<DatagramSource> open_udp_feed(int port, std::string* error);
+// Property changes to FlightGear's HTTP server on 127.0.0.1:PORT.
+std::unique_ptr<PropertySink> open_http_changes(int port);
 
 }  // namespace panelfeed

@@ -247,8 +247,9 @@ TEST(FeedUnits, ConversionsIntoTheHostsUnits) {
       {"3000 ft/min, the end mark", vertical_speed_units(50.0), 7680.0},
       {"full tank on the 3400 lb scale", tank_units(3400.0) * 6.0, 3400.0},
       {"3000 lb", tank_units(3000.0), 500.0},
-      {"trim full nose up", trim_units(1.0), 16384.0},
-      {"trim one step down", trim_units(-0.0625), -1024.0},
+      // FlightGear's trim is negative nose up; the trim token positive.
+      {"trim full nose up", trim_units(-1.0), 16384.0},
+      {"trim one step nose down", trim_units(0.0625), -1024.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.got, c.expected) << c.rule;
 }
@@ -303,7 +304,7 @@ TEST(FeedUnits, ADatagramSetsEveryVariableTheFeedDrives) {
       {0x41, false, 0, -12.5 * 153.6}, {0x14F, false, 0, 1.0},           {0x17, true, 0x1802, 0},
       {0x18, true, 0x1200, 0},         {0x1b, true, 0x1240, 0},          {0x10, true, 0x344, 0},
       {0x12, true, 0x105, 0},          {0x11, false, 0, 1.0},            {0x26, true, 0x1200, 0},
-      {0x13E, false, 0, -1024.0},      {0x130, false, 0, 500.0},         {0x12F, false, 0, 2998.16 / 6},
+      {0x13E, false, 0, 1024.0},      {0x130, false, 0, 500.0},         {0x12F, false, 0, 2998.16 / 6},
       {0x8A, false, 0, 9321.5},        {0xAD, false, 0, 530.65},         {0x87, false, 0, 100.0 * 16384 / 110},
       {0xAA, false, 0, 60.0 * 16384 / 110},
   };
@@ -361,10 +362,10 @@ TEST(FeedEvents, KeyEventsBecomeFlightGearPropertyChanges) {
       {"transponder second digit up wraps", 0x10074, 0, {integer(transponder, 7007)}},
       {"transponder third digit up", 0x10075, 0, {integer(transponder, 7717)}},
       {"transponder fourth digit up wraps", 0x10076, 0, {integer(transponder, 7700)}},
-      {"trim to full nose up", 0x100AA, 16384, {number(trim, 1.0)}},
-      {"trim one step down, a negative value", 0x100AA, static_cast<uint32_t>(-1024), {number(trim, -0.0625)}},
+      {"trim to full nose up, FlightGear's -1", 0x100AA, 16384, {number(trim, -1.0)}},
+      {"trim one step nose down, a negative value", 0x100AA, static_cast<uint32_t>(-1024), {number(trim, 0.0625)}},
       {"trim neutral", 0x100AA, 0, {number(trim, 0.0)}},
-      {"trim beyond the range held at its end", 0x100AA, 40000, {number(trim, 1.0)}},
+      {"trim beyond the range held at its end", 0x100AA, 40000, {number(trim, -1.0)}},
       {"ignition engages engine 2's starter", 0x1018E, 0, {flag(starter, true)}},
       {"cancel drops the starter and shuts the fuel", 0x1018D, 0, {flag(starter, false), flag(cutoff, true)}},
       {"a line switch asks nothing of FlightGear", 0x10132, 0, {}},
@@ -373,6 +374,8 @@ TEST(FeedEvents, KeyEventsBecomeFlightGearPropertyChanges) {
   for (const EventCase& c : cases) {
     const PropertyChanges got = property_changes(c.event, c.value, current);
     ASSERT_EQ(got.count, c.changes.size()) << c.rule;
+    // The host's models leave exactly these events to FlightGear.
+    EXPECT_EQ(flightgear_answers(c.event), !c.changes.empty()) << c.rule;
     for (size_t i = 0; i < got.count; ++i) {
       const PropertyChange &g = got.changes[i], &e = c.changes[i];
       EXPECT_EQ(g.path, e.path) << c.rule;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "feed.h"
 #include "host.h"
 #include "render.h"
 
@@ -138,10 +139,17 @@ struct PanelSetup {
   // The gauges play on the host's recording sound device (host_sound.h)
   // rather than Windows' own: what the headless form does.
   bool record_sound = false;
+  // A flight feed (feed.h), or null: then FlightGear or a recording drives
+  // the variables the feed carries, the host's models leave FlightGear's
+  // key events to it, the flight keys go to FlightGear (the throttle keys
+  // as both throttles, Up and Down as one trim step nose up or down) and
+  // the status strip has a fourth line, the feed's.
+  panelfeed::FeedSession* feed = nullptr;
 };
 
 // The panel's frame around its gauges: the status strip below the panel.
 constexpr int kStatusStripHeight = 46;
+constexpr int kFedStatusStripHeight = 60;
 constexpr int kPanelMargin = 8;
 
 class LivePanel {
@@ -210,6 +218,11 @@ class LivePanel {
   };
   std::vector<PanelBox> strings(GaugeId gauge) const;
 
+  // The frame is on the screen (the window painted it, a script took it):
+  // where a feed measures the time from a datagram's arrival to its frame.
+  void frame_shown();
+  panelfeed::FeedSession* feed() const { return feed_; }
+
   // Draws the frame from the gauges' present state (tick does it already).
   // A gauge's picture is kept from frame to frame and drawn again only when
   // what it shows changed; with redraw_always every gauge is drawn afresh
@@ -231,8 +244,12 @@ class LivePanel {
   void draw_status_strip();
   void listen_to_calls();
 
+  void fly_by_feed(FlightCommand command);
+
   Host host_;
   FlightModel flight_;
+  panelfeed::FeedSession* feed_ = nullptr;
+  int strip_height_ = kStatusStripHeight;
   uint32_t background_colour_ = kPanelColour;
   Image background_picture_;  // the whole panel's background, once
   std::vector<PlacedGauge> placed_;
@@ -244,7 +261,7 @@ class LivePanel {
   bool step_requested_ = false;
   std::FILE* key_log_ = nullptr;
   std::function<void(const CallRecord&)> call_watcher_;
-  char status_text_[3][128] = {};
+  char status_text_[4][128] = {};
   bool status_drawn_ = false;
   bool redraw_always_ = false;
   bool panel_intact_ = false;        // the frame's panel holds the last compose's

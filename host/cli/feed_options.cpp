@@ -1,0 +1,101 @@
+#include "feed_options.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace panelhost::cli {
+
+namespace {
+
+// A recording may be long: an hour at 10 datagrams a second is 13 MB.
+constexpr std::streamoff kMostRecordingBytes = 256ll << 20;
+
+bool read_recording_file(const std::string& path, std::string* text, std::string* error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    *error = path + ": cannot read the recording";
+    return false;
+  }
+  if (in.tellg() > kMostRecordingBytes) {
+    *error = path + ": a recording of more than 256 MiB";
+    return false;
+  }
+  in.seekg(0);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  *text = whole.str();
+  return true;
+}
+
+}  // namespace
+
+FeedOptions read_feed_options(Arguments& args) {
+  FeedOptions options;
+  options.feed = args.option("--feed");
+  options.replay = args.option("--replay");
+  options.record = args.option("--record");
+  options.speed_given = args.has("--speed");
+  options.speed = args.count("--speed", 1, 1000).value_or(1);
+  return options;
+}
+
+std::unique_ptr<panelfeed::FeedSession> open_feed(const FeedOptions& options, std::string* error,
+                                                  bool* usage_fault) {
+  error->clear();
+  *usage_fault = false;
+  if (options.feed && options.replay) {
+    *usage_fault = true;
+    *error = "--feed and --replay are two sources; give one";
+    return nullptr;
+  }
+  if (options.speed_given && !options.replay) {
+    *usage_fault = true;
+    *error = "--speed is for --replay";
+    return nullptr;
+  }
+  if (options.record && !options.any()) {
+    *usage_fault = true;
+    *error = "--record records a feed: give --feed or --replay";
+    return nullptr;
+  }
+  if (!options.any()) return nullptr;
+  std::unique_ptr<panelfeed::DatagramSource> source;
+  std::unique_ptr<panelfeed::PropertySink> sink;
+  if (options.feed) {
+    panelfeed::FeedAddress address;
+    if (!panelfeed::parse_feed_address(*options.feed, &address, error)) {
+      *usage_fault = true;
+      return nullptr;
+    }
+    source = panelfeed::open_udp_feed(address.udp_port, error);
+    if (!source) return nullptr;
+    if (address.http_port) sink = panelfeed::open_http_changes(address.http_port);
+  } else {
+    std::string text, fault;
+    std::vector<panelfeed::Datagram> datagrams;
+    if (!read_recording_file(*options.replay, &text, error)) return nullptr;
+    if (!panelfeed::read_recording(text, &datagrams, &fault)) {
+      *error = *options.replay + ": " + fault;
+      return nullptr;
+    }
+    source = panelfeed::replay_source(std::move(datagrams), double(options.speed),
+                                      *options.replay + " at " + std::to_string(options.speed) + "x");
+  }
+  auto session = std::make_unique<panelfeed::FeedSession>(std::move(source), std::move(sink));
+  if (options.record && !session->record_to(*options.record, error)) return nullptr;
+  return session;
+}
+
+bool start_feed(panelfeed::FeedSession& feed, Host& host, const std::string& address) {
+  constexpr double kWaitSeconds = 90.0;
+  feed.attach(host);
+  if (!feed.live()) return true;
+  feed.set_paced(true);
+  if (feed.wait_for_flight(kWaitSeconds)) return true;
+  std::fprintf(stderr, "gauge-host: feed: no datagram of a running FlightGear on %s in %.0f s\n",
+               address.c_str(), kWaitSeconds);
+  return false;
+}
+
+}  // namespace panelhost::cli

@@ -1,0 +1,41 @@
+// The flight feed's options, the same on panel, run and render:
+//   --feed udp:PORT[,http:PORT]   FlightGear's datagrams on udp 127.0.0.1:PORT,
+//                                 the gauges' key events back to its HTTP
+//                                 server on 127.0.0.1:PORT
+//   --replay FILE [--speed N]     a recording, played N times as fast (1)
+//   --record FILE                 every datagram taken, as a recording
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "arguments.h"
+#include "feed.h"
+
+namespace panelhost::cli {
+
+struct FeedOptions {
+  std::optional<std::string> feed, replay, record;
+  uint64_t speed = 1;
+  bool speed_given = false;
+  bool any() const { return feed || replay; }
+};
+
+constexpr const char* kFeedUsage =
+    "[--feed udp:PORT[,http:PORT] | --replay FILE [--speed N]] [--record FILE]";
+
+// Takes the options out of ARGS; a fault stays in ARGS.
+FeedOptions read_feed_options(Arguments& args);
+// The session the options ask for, or null with the reason in *error (an
+// empty *error: none was asked for). Refused as a usage fault (status 2):
+// --speed or --record without a feed, --feed with --replay.
+std::unique_ptr<panelfeed::FeedSession> open_feed(const FeedOptions& options, std::string* error,
+                                                  bool* usage_fault);
+
+// For run and render: FEED on HOST, and with a live one the updates paced
+// at 18 a second from FlightGear's first datagram of a running flight
+// model on (waited for; false, with the reason printed, if none comes).
+bool start_feed(panelfeed::FeedSession& feed, Host& host, const std::string& address);
+
+}  // namespace panelhost::cli
