@@ -464,3 +464,108 @@ TEST(FeedEvents, TheHttpRequestThatMakesAChange) {
 }
 
 }  // namespace
+
+TEST(FeedRecording, EveryByteAndTimeReadsBackAsWritten) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  const std::vector<Datagram> written = {
+      {0.0, kDatagram}, {0.1, every_byte}, {0.1, ""}, {3600.25, "\\n is not a newline\n"},
+      {3601.0, std::string(kMostDatagramBytes, '\\')},
+  };
+  std::string text = std::string(kRecordingHeader) + "\n";
+  for (const Datagram& d : written) {
+    const std::string line = recording_line(d);
+    EXPECT_LE(line.size(), kMostRecordingLine + 1);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line per datagram";
+    text += line;
+  }
+  std::vector<Datagram> read;
+  std::string error;
+  ASSERT_TRUE(read_recording(text, &read, &error)) << error;
+  ASSERT_EQ(read.size(), written.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].arrival_s, written[i].arrival_s) << i;
+    EXPECT_EQ(read[i].bytes, written[i].bytes) << i;
+  }
+  // A datagram past the most is kept cut, as it was decoded.
+  EXPECT_EQ(recording_line({1.0, std::string(kMostDatagramBytes + 10, 'a')}),
+            "1.000 " + std::string(kMostDatagramBytes, 'a') + "\n");
+}
+
+TEST(FeedRecording, ADamagedRecordingIsRefusedWithItsLineNumber) {
+  const std::string header = std::string(kRecordingHeader) + "\n";
+  const std::string good = recording_line({1.5, kDatagram});
+  struct Case {
+    const char* rule;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"empty", "", "line 1: empty"},
+      {"another file", "gaugefeed/1\n", "line 1: not a feed recording"},
+      {"no time", header + good + "gaugefeed/1\n", "line 3: no arrival time"},
+      {"two decimals", header + "1.50 x\n", "line 2: no arrival time"},
+      {"no space after the time", header + "1.500\n", "line 2: no arrival time"},
+      {"time going back", header + good + recording_line({1.0, "x"}), "line 3: arrival time before"},
+      {"a raw control byte", header + "1.500 a\rb\n", "line 2: a byte outside printable ASCII"},
+      {"a lone backslash", header + "1.500 a\\\n", "line 2: a backslash"},
+      {"upper-case hex", header + "1.500 \\x0A\n", "line 2: a backslash"},
+      {"hex cut short", header + "1.500 \\x0\n", "line 2: a backslash"},
+      {"last line without its newline", header + good + "2.000 x", "line 3: cut short"},
+      {"too long", header + "1.500 " + std::string(kMostRecordingLine, 'a') + "\n", "line 2: longer than"},
+      {"a datagram too long", header + "1.500 " + std::string(kMostDatagramBytes + 1, 'a') + "\n",
+       "line 2: a datagram longer than"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Datagram> read;
+    std::string error;
+    EXPECT_FALSE(read_recording(c.text, &read, &error)) << c.rule;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.rule << ": " << error;
+  }
+  std::vector<Datagram> read;
+  std::string error;
+  EXPECT_TRUE(read_recording(header, &read, &error)) << "a recording of no datagram: " << error;
+  EXPECT_TRUE(read.empty());
+}
+
+TEST(FeedEvents, TheTrimAdjustersStepComesBackAsTheSameTrim) {
+  // Sent as a change, made by FlightGear, read back through the feed: the
+  // token holds what the adjuster sent, and the upper area's larger value is
+  // FlightGear's nose-up (more negative) trim.
+  FeedRecord record = decoded(kDatagram);
+  double last_flightgear_trim = 2.0;
+  for (int32_t value : {-16384, -3072, -1024, 0, 1024, 5120, 16384}) {
+    const PropertyChanges changes = property_changes(0x100AA, static_cast<uint32_t>(value), record);
+    ASSERT_EQ(changes.count, 1u);
+    apply_change(record, changes.changes[0]);
+    EXPECT_TRUE(change_shown(record, changes.changes[0]));
+    EXPECT_DOUBLE_EQ(trim_units(record.elevator_trim), value);
+    EXPECT_LT(record.elevator_trim, last_flightgear_trim);
+    last_flightgear_trim = record.elevator_trim;
+  }
+}
+
+TEST(FeedAddress, TheFeedOptionNamesLoopbackPorts) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int udp, http;
+  } cases[] = {
+      {"udp:5500", true, 5500, 0},          {"udp:5500,http:5501", true, 5500, 5501},
+      {"udp:65535", true, 65535, 0},        {"udp:0", false, 0, 0},
+      {"udp:65536", false, 0, 0},           {"udp:", false, 0, 0},
+      {"udp:5500,", false, 0, 0},           {"udp:5500,http:5500", false, 0, 0},
+      {"http:5501,udp:5500", false, 0, 0},  {"udp:+5500", false, 0, 0},
+      {"udp:5500,telnet:5501", false, 0, 0}, {"10.0.0.1:5500", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FeedAddress address;
+    std::string error;
+    EXPECT_EQ(parse_feed_address(c.text, &address, &error), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(address.udp_port, c.udp) << c.text;
+    EXPECT_EQ(address.http_port, c.http) << c.text;
+  }
+}
