@@ -351,7 +351,7 @@ std::string FeedSession::summary() const {
   };
   if (waiting_) more(", %llu before FlightGear flew", static_cast<unsigned long long>(waiting_));
   if (sink_)
-    more(", changes %llu answered %llu failed", static_cast<unsigned long long>(sink_->answered()),
+    more(", changes: %llu answered, %llu failed", static_cast<unsigned long long>(sink_->answered()),
          static_cast<unsigned long long>(sink_->failed()));
   const FeedLatency l = latency();
   if (l.count) more(", arrival to drawn median %.1f ms, 95%% %.1f ms, max %.1f ms", l.median_ms, l.p95_ms, l.max_ms);

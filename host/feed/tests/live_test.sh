@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Starts FlightGear headless with the project's jet (flightgear/start.sh, the
-# left engine running), runs the live feed test against it and stops
-# FlightGear by its process id. Arguments: the Wine wrapper, the test
-# program. Without FlightGear installed the test is skipped (status 77).
+# left engine running), runs the live feed test against it, then the same
+# FlightGear through the host: a headless panel fed live, a click on COM up
+# coming back from FlightGear on the readout, engine 2 started from the
+# starter gauge (power switch on, the starter clicked) with N2 rising and the
+# start lamp going out past the cut-out; the flight recorded and replayed.
+# FlightGear is stopped by its process id. Arguments: the Wine wrapper, the
+# test program, gauge-host, the modules' folder. Without FlightGear
+# installed the test is skipped (status 77).
 set -u
-wine_run=$1 program=$2
+wine_run=$1 program=$2 gauge_host=$3 dist=$4
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 if [ ! -x "${FGFS:-/usr/games/fgfs}" ]; then
   echo "FlightGear is not installed (tools/setup.sh installs it): skipped"
@@ -24,6 +29,10 @@ stop() {
 trap stop EXIT
 "$wine_run" "$program" "$feed" "$http"
 status=$?
+if [ $status -eq 0 ]; then
+  bash "$root/host/feed/tests/live_panel.sh" "$wine_run" "$gauge_host" "$dist" "$feed" "$http"
+  status=$?
+fi
 if [ $status -ne 0 ]; then
   echo "--- FlightGear's output ($log), last lines:"
   grep -v '\[WARN\]:navaid' "$log" | tail -n 20
