@@ -45,6 +45,8 @@ const Command kCommands[] = {
      panelhost::panel_command},
     {"panel", "panel [LAYOUT] ... --script FILE|- [--frames DIR] [--audio FILE.wav] [--video FILE]   the same panel headless, driven by the script",
      panelhost::panel_command},
+    {"panel", "panel|run|render ... --feed udp:PORT[,http:PORT] | --replay FILE [--speed N], [--record FILE]   fed by FlightGear or a recording (flightgear/README.md)",
+     panelhost::panel_command},
 };
 
 // Digits, and at most one decimal point between digits.
