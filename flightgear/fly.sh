@@ -55,7 +55,7 @@ pid=$("$root/flightgear/start.sh" --feed "$feed" --http "$http" "${start[@]}")
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 echo "fly.sh: FlightGear (pid $pid) feeding udp 127.0.0.1:$feed, its HTTP server on 127.0.0.1:$http" >&2
 
-export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 cd "$root"
 wine "$host" panel ${layout[@]+"${layout[@]}"} --feed "udp:$feed,http:$http" \
   ${record[@]+"${record[@]}"} ${script[@]+"${script[@]}"}
