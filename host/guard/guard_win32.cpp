@@ -180,7 +180,11 @@ void on_terminate() {
   report_and_end(Fault::crash, line);
 }
 
-DWORD WINAPI watch(void*) {
+DWORD WINAPI watch(void* started) {
+  // Running means the thread's start-up, which waits on the loader's lock,
+  // is over: from here it needs that lock no more, also while a module's
+  // library entry holds it.
+  SetEvent(static_cast<HANDLE>(started));
   uint32_t watched = 0;
   ULONGLONG since = 0, last_beat = GetTickCount64();
   for (;;) {
@@ -221,10 +225,14 @@ void protect(double limit_seconds, Reporter reporter) {
   SetThreadStackGuarantee(&reserve);
   DWORD slot = FlsAlloc(on_main_thread_end);
   if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, &g_finished);
-  // Started now, before any module is loaded: starting a thread later,
-  // from inside a module's library entry, would wait on the loader.
-  if (HANDLE thread = CreateThread(nullptr, 64 * 1024, watch, nullptr, 0, nullptr))
+  // Started now, and waited for, before any module is loaded: a thread
+  // still starting when a library entry takes the loader's lock would wait
+  // on it for as long as the entry hangs.
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (HANDLE thread = CreateThread(nullptr, 64 * 1024, watch, started, 0, nullptr)) {
+    WaitForSingleObject(started, 10000);
     CloseHandle(thread);
+  }
 }
 
 double limit_seconds() { return g_limit_ms.load() / 1000.0; }
