@@ -183,8 +183,42 @@ void update_elements(GaugeState& gauge, ElementRecord* root) {
 
 // ---------------------------------------------------------------- mouse
 
+// A list the host may walk: inside the module's image and ended there,
+// within the walk's bounds. Empty, or why not.
+std::string mouse_list_fault(const GaugeState& gauge, const MouseRect* list) {
+  if (!list) return "";
+  const void *begin, *end;
+  platform::module_range(gauge.module, &begin, &end);
+  auto inside = [&](const MouseRect* r) {
+    auto* b = reinterpret_cast<const uint8_t*>(r);
+    return b >= static_cast<const uint8_t*>(begin) &&
+           b + sizeof(MouseRect) <= static_cast<const uint8_t*>(end);
+  };
+  if (!inside(list))
+    return "the mouse list at " + hex(uint32_t(reinterpret_cast<uintptr_t>(list))) +
+           " lies outside the module image";
+  switch (walk_mouse_list(list, 0, 0, [](const PlacedMouseRecord&) { return true; }, inside)) {
+    case MouseWalkEnd::end_of_list: return "";
+    case MouseWalkEnd::unreadable: return "the mouse list runs past the module image without its end of list";
+    case MouseWalkEnd::too_long:
+      return "the mouse list has no end of list within " + std::to_string(kMostMouseRecords) +
+             " records";
+    case MouseWalkEnd::too_deep:
+      return "the mouse list nests deeper than " + std::to_string(kMostMouseDepth) + " parents";
+    default: return "the mouse list holds a record of no type 0 to 3";
+  }
+}
+
 void install_mouse_list(GaugeState& gauge, MouseRect* list, const void* size) {
   MouseListState& mouse = gauge.mouse;
+  // A list the host cannot walk safely is not taken: its areas never act,
+  // and the run is told, as of an overrun.
+  if (std::string fault = mouse_list_fault(gauge, list); !fault.empty()) {
+    HostState& panel = *gauge.panel;
+    panel.overruns.push_back("refused: " + (panel.gauges.size() > 1 ? gauge.label + ": " : "") +
+                             fault + "; its areas are not registered");
+    list = nullptr;
+  }
   mouse.list = list;
   if (size) {
     int32_t dimensions[2];
@@ -199,7 +233,7 @@ void install_mouse_list(GaugeState& gauge, MouseRect* list, const void* size) {
 }
 
 void register_mouse_list(GaugeState& gauge, MouseRect* list, bool registered) {
-  if (!gauge.mouse.list) gauge.mouse.list = list;
+  if (!gauge.mouse.list && mouse_list_fault(gauge, list).empty()) gauge.mouse.list = list;
   gauge.mouse.registered = registered;
   if (!registered && gauge.panel->held && gauge.panel->held->gauge == &gauge)
     gauge.panel->held.reset();  // a withdrawn area no longer repeats

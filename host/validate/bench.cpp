@@ -188,9 +188,15 @@ struct Subject {
     sound->attach(host.module());
     host.set_trace(trace);
     host.install();
+    // What the host refused at install (a mouse list it cannot walk) or
+    // repaired at the first updates (an overrun) is no gauge to time.
     host.initialize();
     for (int i = 0; i < kWarmUpdates; ++i) cycle();
     tidy();
+    if (!host.overruns().empty()) {
+      *error = "gauge-host: " + path + ": " + host.overruns().front();
+      return false;
+    }
     return true;
   }
   // One update cycle: the simulator's clock moves on, then the gauge's

@@ -21,6 +21,8 @@
 //   HOSTILE_UPDATE_HANG        the update routine spins forever
 //   HOSTILE_INSTALL_CRASH      the install routine writes through null
 //   HOSTILE_CLICK_CRASH        the click callback writes through null
+//   HOSTILE_WILD_MOUSE_LIST    install hands the host a mouse list outside
+//                              the image
 #include <windows.h>
 
 #include <cstdio>
@@ -169,8 +171,13 @@ void PANEL_CALL hostile_install(ResourceHandle resources) {
 #endif
   host()->element_list_install(root(), resources);
   auto* size = static_cast<uint8_t*>(hostile_background.image) + 4;
-  host()->mouse_list_install(hostile_mouse_areas, &hostile_header, size);
-  host()->mouse_list_register(hostile_mouse_areas, &hostile_header);
+#ifdef HOSTILE_WILD_MOUSE_LIST
+  MouseRect* areas = wild<MouseRect*>();
+#else
+  MouseRect* areas = hostile_mouse_areas;
+#endif
+  host()->mouse_list_install(areas, &hostile_header, size);
+  host()->mouse_list_register(areas, &hostile_header);
 }
 
 void PANEL_CALL hostile_initialize() { host()->element_list_initialize(root()); }

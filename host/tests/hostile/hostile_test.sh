@@ -142,6 +142,11 @@ row run crash_after_report 3 'gauge-host: @: update crashed \(access violation w
 row validate crash_after_report 1 'crash_after_report\.gau: crash: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
 row bench crash_after_report 3 'gauge-host: @: update crashed \(access violation writing 0x00000000 in [a-z_]+\.gau\+0x[0-9a-f]+\).*'
 
+# A mouse list the host cannot walk is not taken, and the run says so.
+row run wild_mouse_list 1 'refused: the mouse list at 0xdead0000 lies outside the module image; its areas are not registered'
+row render wild_mouse_list 1 'refused: the mouse list at 0xdead0000 lies outside the module image; its areas are not registered'
+row bench wild_mouse_list 1 'gauge-host: @: refused: the mouse list at 0xdead0000 lies outside the module image; its areas are not registered'
+
 # ---------------------------------------------- bad options and layout lines
 clean=$dir/clean.gau
 # option ARGUMENTS... -- STATUS PATTERN
