@@ -268,6 +268,7 @@ void FeedSession::before_update() {
   }
   take_now();
   const FeedRecord* newest = nullptr;
+  uint64_t good = 0;
   FeedRecord record = current_;
   FeedRecord decoded;
   for (const Datagram& datagram : pending_) {
@@ -281,12 +282,14 @@ void FeedSession::before_update() {
     }
     record = decoded;
     newest = &record;
+    ++good;
     if (source_->live()) undrawn_arrivals_.push_back(datagram.arrival_s);
   }
   pending_.clear();
   if (record_) std::fflush(record_);
   if (!newest || !host_) return;
   ++applied_;
+  superseded_ += good - 1;
   current_ = record;
   // What was asked and not yet seen in the feed stays the base of the next
   // step for a while; what FlightGear shows replaces it.
@@ -341,7 +344,7 @@ FeedLatency FeedSession::latency() const {
 }
 
 std::string FeedSession::summary() const {
-  char text[320];
+  char text[512];
   int n = std::snprintf(text, sizeof text, "feed %s: %llu datagrams, %llu applied, %llu skipped as malformed",
                         source_->name().c_str(), static_cast<unsigned long long>(datagrams_),
                         static_cast<unsigned long long>(applied_),
@@ -349,6 +352,8 @@ std::string FeedSession::summary() const {
   auto more = [&](const char* format, auto... values) {
     if (n >= 0 && size_t(n) < sizeof text) n += std::snprintf(text + n, sizeof text - n, format, values...);
   };
+  if (superseded_)
+    more(", %llu superseded by a newer one before the next update", static_cast<unsigned long long>(superseded_));
   if (waiting_) more(", %llu before FlightGear flew", static_cast<unsigned long long>(waiting_));
   if (sink_)
     more(", changes: %llu answered, %llu failed", static_cast<unsigned long long>(sink_->answered()),

@@ -301,6 +301,8 @@ class FeedSession {
   uint64_t applied() const { return applied_; }
   uint64_t skipped() const { return decoder_.rejected(); }  // malformed
   uint64_t waiting() const { return waiting_; }  // good, but before FlightGear flew
+  // Good, but a newer one came before the same update (a fast replay).
+  uint64_t superseded() const { return superseded_; }
   const FeedDecoder& decoder() const { return decoder_; }
   FeedLatency latency() const;
   // One line: what came, what was applied and skipped, the changes sent,
@@ -330,7 +332,7 @@ class FeedSession {
   bool record_failed_ = false;
   bool paced_ = false;
   double last_update_wall_ = -1;
-  uint64_t datagrams_ = 0, applied_ = 0, waiting_ = 0;
+  uint64_t datagrams_ = 0, applied_ = 0, waiting_ = 0, superseded_ = 0;
 };
 
 // ---- The sockets (feed_net_win32.cpp) ------------------------------------

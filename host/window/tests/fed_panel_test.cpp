@@ -156,7 +156,9 @@ TEST_F(FedPanel, TheGaugesFollowARecordingAndAMalformedDatagramChangesNothing) {
       // Cut short, then one with a value no printf makes: both skipped whole.
       {2.5, datagram({{"vs-fps", "-50.000"}, {"com1-mhz", "108.000"}, {"tank0-lbs", "0.00"}}).substr(0, 200)},
       {2.8, datagram({{"vs-fps", "-50.000"}, {"com1-mhz", "108.000"}, {"n2-0", "1e3"}})},
-      // Level again, the afterburner out.
+      // Level again, the afterburner out; a datagram just before it comes
+      // due in the same update and is superseded by it.
+      {3.49, datagram({{"vs-fps", "10.000"}, {"tank0-lbs", "1695.00"}, {"n2-0", "100.000"}, {"aug0", "1"}})},
       {3.5, datagram({{"tank0-lbs", "1690.00"}, {"n2-0", "99.600"}})},
   };
   open(flight);
@@ -197,6 +199,7 @@ TEST_F(FedPanel, TheGaugesFollowARecordingAndAMalformedDatagramChangesNothing) {
   EXPECT_DOUBLE_EQ(bars()[0], 1690.0);
   EXPECT_TRUE(feed->finished());
   EXPECT_EQ(feed->applied(), 3u);
+  EXPECT_EQ(feed->superseded(), 1u) << "3.49 and 3.5 came due in the same update";
   const std::vector<std::string> status = panel.status_lines();
   ASSERT_EQ(status.size(), 4u);
   EXPECT_NE(status[3].find("3 applied  2 skipped"), std::string::npos) << status[3];
