@@ -87,6 +87,19 @@ std::unique_ptr<panelfeed::FeedSession> open_feed(const FeedOptions& options, st
   return session;
 }
 
+bool open_feed_or_say(const FeedOptions& options, Arguments& args,
+                      std::unique_ptr<panelfeed::FeedSession>* feed, int* status) {
+  std::string error;
+  bool usage_fault = false;
+  *feed = open_feed(options, &error, &usage_fault);
+  if (usage_fault) return *status = args.refuse(error), false;
+  if (!*feed && !error.empty()) {
+    std::fprintf(stderr, "gauge-host: %s\n", error.c_str());
+    return *status = 1, false;
+  }
+  return true;
+}
+
 bool start_feed(panelfeed::FeedSession& feed, Host& host, const std::string& address) {
   constexpr double kWaitSeconds = 90.0;
   feed.attach(host);

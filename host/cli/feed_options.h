@@ -32,6 +32,11 @@ FeedOptions read_feed_options(Arguments& args);
 // --speed or --record without a feed, --feed with --replay.
 std::unique_ptr<panelfeed::FeedSession> open_feed(const FeedOptions& options, std::string* error,
                                                   bool* usage_fault);
+// open_feed as a command takes it: true with *feed (null where none was
+// asked for); false, with the command's exit status in *status, once a
+// usage fault is refused through ARGS (2) or another fault printed (1).
+bool open_feed_or_say(const FeedOptions& options, Arguments& args,
+                      std::unique_ptr<panelfeed::FeedSession>* feed, int* status);
 
 // For run and render: FEED on HOST, and with a live one the updates paced
 // at 18 a second from FlightGear's first datagram of a running flight

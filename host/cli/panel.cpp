@@ -87,14 +87,9 @@ int panel_command(const CommandLine& words) {
     return args.refuse("--frames and --audio are for a panel run by --script");
   std::string fault;
   if (video_file && !video::format_for(*video_file, &fault)) return args.refuse(fault);
-  std::string feed_error;
-  bool usage_fault = false;
-  std::unique_ptr<panelfeed::FeedSession> feed = cli::open_feed(feed_options, &feed_error, &usage_fault);
-  if (usage_fault) return args.refuse(feed_error);
-  if (!feed && !feed_error.empty()) {
-    std::fprintf(stderr, "gauge-host: %s\n", feed_error.c_str());
-    return 1;
-  }
+  std::unique_ptr<panelfeed::FeedSession> feed;
+  int feed_status = 0;
+  if (!cli::open_feed_or_say(feed_options, args, &feed, &feed_status)) return feed_status;
 
   window::PanelSetup setup;
   if (rest.empty()) {

@@ -128,14 +128,9 @@ int render_command(const CommandLine& words) {
   if (out.empty()) return args.refuse("-o OUT.png is needed");
   // Before the feed, so that the feed lets go of it first.
   Host host;
-  std::string feed_error;
-  bool usage_fault = false;
-  std::unique_ptr<panelfeed::FeedSession> feed = cli::open_feed(feed_options, &feed_error, &usage_fault);
-  if (usage_fault) return args.refuse(feed_error);
-  if (!feed && !feed_error.empty()) {
-    std::fprintf(stderr, "gauge-host: %s\n", feed_error.c_str());
-    return 1;
-  }
+  std::unique_ptr<panelfeed::FeedSession> feed;
+  int feed_status = 0;
+  if (!cli::open_feed_or_say(feed_options, args, &feed, &feed_status)) return feed_status;
   std::string script = "install\ninitialize\nupdate\n";
   if (given.size() == 2 && !read_text_or_say(given[1], "script", &script)) return 2;
   if (!real_sound) host.record_sound();

@@ -146,14 +146,9 @@ int run(const CommandLine& words) {
   if (!request.video.empty() && !video::format_for(request.video, &fault)) return args.refuse(fault);
   // Before the feed, so that the feed lets go of it first.
   Host host;
-  std::string feed_error;
-  bool usage_fault = false;
-  std::unique_ptr<panelfeed::FeedSession> feed = cli::open_feed(feed_options, &feed_error, &usage_fault);
-  if (usage_fault) return args.refuse(feed_error);
-  if (!feed && !feed_error.empty()) {
-    std::fprintf(stderr, "gauge-host: %s\n", feed_error.c_str());
-    return 1;
-  }
+  std::unique_ptr<panelfeed::FeedSession> feed;
+  int feed_status = 0;
+  if (!cli::open_feed_or_say(feed_options, args, &feed, &feed_status)) return feed_status;
   request.script_path = given.back();
   request.modules.assign(given.begin(), given.end() - 1);
 
