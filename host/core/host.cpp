@@ -285,6 +285,14 @@ double Host::number(VariableToken token) const { return state_->variables.number
 uint32_t Host::word(VariableToken token) const { return state_->variables.word(token); }
 void Host::set_value(VariableToken token, double v) { state_->variables.set_value(token, v); }
 double Host::value(VariableToken token) const { return state_->variables.value(token); }
+std::string Host::value_text(VariableToken token) const {
+  switch (variable_kind(token)) {
+    case VariableKind::bcd_word: return hex(word(token));
+    case VariableKind::word: return std::to_string(word(token));
+    case VariableKind::number: break;
+  }
+  return format_number(number(token));
+}
 void Host::set_tick(double t) { set_number(vars::tick, t); }
 double Host::tick() const { return number(vars::tick); }
 

@@ -96,18 +96,6 @@ VariableToken token_arg(const std::string& text) {
   return static_cast<VariableToken>(token);
 }
 
-// How `print VARIABLE` shows a value: a BCD word in hexadecimal, so that
-// its digits read as the radio shows them, a word in decimal, a number in
-// its shortest form.
-std::string value_text(const Host& host, VariableToken token) {
-  switch (variable_kind(token)) {
-    case VariableKind::bcd_word: return hex(host.word(token));
-    case VariableKind::word: return std::to_string(host.word(token));
-    case VariableKind::number: break;
-  }
-  return format_number(host.number(token));
-}
-
 const char* kind_name(ElementKind kind) {
   switch (kind) {
     case ELEMENT_STATIC_IMAGE: return "static";
@@ -351,14 +339,14 @@ class ScriptRun {
         sink_(from(r.gauge) + "update " + std::to_string(r.sound.at.update) + " tick " +
               format_number(r.sound.at.tick) + " " + trace_line(r));
     } else if (const VariableInfo* known = variable_named(what)) {
-      sink_(std::string("variable ") + known->name + " " + value_text(host_, known->token));
+      sink_(std::string("variable ") + known->name + " " + host_.value_text(known->token));
     } else {
       long long token;
       if (!parse_integer(what, &token) || token <= 0 || token > UINT32_MAX)
         throw Refusal{"cannot print \"" + escaped_and_cut(what) + "\""};
       const VariableInfo* known_token = variable_info(static_cast<VariableToken>(token));
       std::string name = known_token ? known_token->name : hex(static_cast<uint32_t>(token));
-      sink_("variable " + name + " " + value_text(host_, static_cast<VariableToken>(token)));
+      sink_("variable " + name + " " + host_.value_text(static_cast<VariableToken>(token)));
     }
   }
 

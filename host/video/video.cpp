@@ -29,15 +29,6 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string value_text(const Host& host, VariableToken token) {
-  switch (variable_kind(token)) {
-    case VariableKind::bcd_word: return hex(host.word(token));
-    case VariableKind::word: return std::to_string(host.word(token));
-    case VariableKind::number: break;
-  }
-  return format_number(host.number(token));
-}
-
 std::string buffer_name(const sound::SoundLog& log, int buffer) {
   const std::string& name = log.buffers[static_cast<size_t>(buffer)].name;
   return name.empty() ? "buffer" + std::to_string(buffer) : name;
@@ -192,7 +183,7 @@ FrameFacts facts_of(const Host& host, const std::vector<VariableToken>& read) {
   tokens.erase(vars::tick);
   for (VariableToken token : tokens) {
     const VariableInfo* info = variable_info(token);
-    facts.variables.emplace_back(info ? info->name : hex(token), value_text(host, token));
+    facts.variables.emplace_back(info ? info->name : hex(token), host.value_text(token));
   }
   return facts;
 }

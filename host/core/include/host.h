@@ -486,6 +486,10 @@ class Host {
   // By the token's kind: a word token's value converted from or to a number.
   void set_value(VariableToken token, double v);
   double value(VariableToken token) const;
+  // The value as `print VARIABLE` and a video's log show it: a BCD word in
+  // hexadecimal, so that its digits read as the radio shows them, a word in
+  // decimal, a number in its shortest form.
+  std::string value_text(VariableToken token) const;
   void set_tick(double t);
   double tick() const;
   // Named variables: the host can register a name itself, as a partner
