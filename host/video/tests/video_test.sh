@@ -7,13 +7,8 @@
 # one refused in words.
 set -u
 wine_run=$1 gauge_host=$2 dist=$3 out=$4
-rm -rf "$out"
-mkdir -p "$out"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../../tests/cases.sh"
+start_cases "$out"
 host() {  # the program's output without carriage returns; its exit status
   "$wine_run" "$gauge_host" "$@" >"$out/raw.txt" 2>"$out/stderr.txt"
   set -- $?

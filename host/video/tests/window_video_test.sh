@@ -7,23 +7,8 @@
 # start that was done in it.
 set -u
 gauge_host=$1 dist=$2 out=$3
-rm -rf "$out"
-mkdir -p "$out"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-wait_for() {  # wait_for SECONDS COMMAND...
-  seconds=$1
-  shift
-  tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ $tries -le $((seconds * 10)) ] || return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../../tests/cases.sh"
+start_cases "$out"
 probe() { ffprobe -v error "$@" 2>&1; }
 
 wine "$gauge_host" panel --dist "$dist" --video "$out/window.mp4" > "$out/window.txt" 2>&1 &

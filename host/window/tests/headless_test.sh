@@ -6,13 +6,8 @@
 # the key-event log.
 set -u
 wine_run=$1 gauge_host=$2 dist=$3 out=$4
-rm -rf "$out"
-mkdir -p "$out"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../../tests/cases.sh"
+start_cases "$out"
 panel() { "$wine_run" "$gauge_host" panel --dist "$dist" "$@" 2>/dev/null | tr -d '\r'; }
 
 printf 'print areas Kor.Freq1-QX40\nprint strings Kor.Freq1-QX40\nprint areas Pel.VSI\nprint areas host!power_switch\nprint areas orv_jetstarter\nprint place host!start_lamp\n' > "$out/where.script"

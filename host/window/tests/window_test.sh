@@ -9,24 +9,8 @@
 # gives (WINEPREFIX); the headless runs in the build's own (WINE_RUN).
 set -u
 wine_run=$1 gauge_host=$2 dist=$3 out=$4
-rm -rf "$out"
-mkdir -p "$out"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# Waits up to SECONDS for COMMAND to succeed.
-wait_for() {
-  seconds=$1
-  shift
-  tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ $tries -le $((seconds * 10)) ] || return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../../tests/cases.sh"
+start_cases "$out"
 
 # Where things lie, from the headless form of the same panel.
 cat > "$out/where.script" <<'END'
