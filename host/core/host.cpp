@@ -233,7 +233,11 @@ void Host::update(int times) {
     if (s.before_update) s.before_update();
     if (s.held && (s.held->area.record->mouse_flags & MOUSE_REPEAT))
       act_on_area(*s.held->gauge, Call::repeat, s.held->x, s.held->y, s.held->area);
-    s.models.advance(s.variables);
+    // Called only when the models run. Called always, its first act (loading
+    // the panel's state right behind the tick just stored) held some
+    // placements of the code at twice the empty gauge's cycle
+    // (docs/BENCHMARK.md, "The empty gauge's doubled cycle").
+    if (s.models.enabled()) s.models.advance(s.variables);
     each_gauge(s, [](GaugeState& g) {
       g.panel->record(Call::update, g);
       guard::Call call(g.path.c_str(), "update");

@@ -54,7 +54,12 @@ class VariableStore {
   // it in their pointer field. Unknown tokens read as zero.
   uint8_t* slot(VariableToken token);
 
-  void set_number(VariableToken token, double value) { move_value(slot_fast(token), &value); }
+  // One 8-byte store, which a read of the slot soon after still takes its
+  // value from. A double argument has been through an x87 load by now (a
+  // signalling NaN is quiet already), so move_value's exact integer round
+  // trip gained nothing here and made the tick's store, through a copy on the
+  // stack, the longest chain of every update.
+  void set_number(VariableToken token, double value) { std::memcpy(slot_fast(token), &value, 8); }
   void set_word(VariableToken token, uint32_t value);
   double number(VariableToken token) const;
   uint32_t word(VariableToken token) const;

@@ -209,7 +209,10 @@ struct Subject {
     host.take_calls();
     host.take_key_events();
   }
-  double update_batch(int updates) {
+  // One copy of the timed loop for every kind of batch, at one alignment:
+  // inlined into each kind's batch, the same module's updates came out at
+  // 25 ns in one copy and 44 ns in another.
+  [[gnu::noinline, gnu::aligned(64)]] double update_batch(int updates) {
     double seconds = time_batch(updates, [this] { cycle(); });
     tidy();
     return seconds;
@@ -288,7 +291,10 @@ Figures measure(const std::string& path, Subject& empty, const BenchOptions& opt
                           },
                           [] {});
   }
-  Subject module;
+  // On the heap, as the empty gauge is: the tick it stores and reads every
+  // cycle then lies nowhere near the update's stack frames, for every kind.
+  auto module_owner = std::make_unique<Subject>();
+  Subject& module = *module_owner;
   if (!module.start(path, options.trace, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return f;
