@@ -6,27 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "allocation_count.h"
 #include "host.h"
 #include "needle.h"
 #include "probe.h"
 
 namespace {
-int g_allocations = 0;
-}
-
-// Every allocation of this test program is counted; the module's own heap
-// is its business.
-void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  std::abort();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace {
 
 using panelhost::Host;
+using panelhost::testing::allocations;
 
 // What a test can see of a run, trace apart.
 struct Observations {
@@ -155,15 +143,15 @@ int allocations_over_updates(bool trace) {
   host.update(3);
   host.take_trace();
   host.set_number(0x41, 200.0);
-  const int before = g_allocations;
+  const int before = allocations();
   for (int i = 0; i < 50; ++i) {
     host.set_tick(i);
     host.set_word(0x17, 0x11800 + i);
     host.update();
   }
-  const int allocations = g_allocations - before;
+  const int made = allocations() - before;
   host.kill();
-  return allocations;
+  return made;
 }
 
 TEST(LeanUpdate, WithTheTraceOffAnUpdateAllocatesNothingOnceRunning) {

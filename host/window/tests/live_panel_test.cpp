@@ -11,25 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "live_panel.h"
 
 namespace {
 
-int g_allocations = 0;
-
-}  // namespace
-
-// Every allocation of this test program is counted.
-void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  std::abort();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace {
-
+using panelhost::testing::allocations;
 using panelhost::Image;
 using panelhost::window::binding_named;
 using panelhost::window::LivePanel;
@@ -252,9 +239,9 @@ TEST_F(ProjectPanel, AFrameAllocatesNothingOnceRunning) {
   for (int i = 0; i < 3; ++i) panel.key(*binding_named("Up"));
   panel.key(*binding_named("F3"));
   for (int i = 0; i < 20; ++i) panel.tick();
-  const int before = g_allocations;
+  const int before = allocations();
   for (int i = 0; i < 100; ++i) panel.tick();
-  EXPECT_EQ(g_allocations - before, 0);
+  EXPECT_EQ(allocations() - before, 0);
 }
 
 // The headless form's script drives the same panel: one case of each kind.
