@@ -93,6 +93,15 @@ struct Counted : Interface {
     }
     return left;
   }
+  // QueryInterface's answer for the object's own interface OWN and for
+  // IUnknown: the object, one reference more; for any other, none. *out is
+  // already cleared.
+  HRESULT own_interface(REFIID id, REFIID own, void** out) {
+    if (!IsEqualGUID(id, own) && !IsEqualGUID(id, IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<Interface*>(this);
+    return DS_OK;
+  }
 };
 
 struct Buffer;
@@ -108,12 +117,7 @@ struct Buffer3D : Counted<IDirectSound3DBuffer> {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (IsEqualGUID(id, IID_IDirectSound3DBuffer) || IsEqualGUID(id, IID_IUnknown)) {
-      AddRef();
-      *out = static_cast<IDirectSound3DBuffer*>(this);
-      return DS_OK;
-    }
-    return E_NOINTERFACE;
+    return own_interface(id, IID_IDirectSound3DBuffer, out);
   }
   HRESULT STDMETHODCALLTYPE GetAllParameters(LPDS3DBUFFER) override { return DS_OK; }
   HRESULT STDMETHODCALLTYPE GetConeAngles(LPDWORD, LPDWORD) override { return DS_OK; }
@@ -205,12 +209,7 @@ struct Buffer : Counted<IDirectSoundBuffer> {
       *out = static_cast<IDirectSound3DBuffer*>(new Buffer3D(state, this));
       return DS_OK;
     }
-    if (IsEqualGUID(id_wanted, IID_IDirectSoundBuffer) || IsEqualGUID(id_wanted, IID_IUnknown)) {
-      AddRef();
-      *out = static_cast<IDirectSoundBuffer*>(this);
-      return DS_OK;
-    }
-    return E_NOINTERFACE;
+    return own_interface(id_wanted, IID_IDirectSoundBuffer, out);
   }
   HRESULT STDMETHODCALLTYPE GetCaps(LPDSBCAPS caps) override {
     if (!caps || caps->dwSize < sizeof(DSBCAPS)) return DSERR_INVALIDPARAM;
@@ -337,12 +336,7 @@ struct Device : Counted<IDirectSound> {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (IsEqualGUID(id, IID_IDirectSound) || IsEqualGUID(id, IID_IUnknown)) {
-      AddRef();
-      *out = static_cast<IDirectSound*>(this);
-      return DS_OK;
-    }
-    return E_NOINTERFACE;
+    return own_interface(id, IID_IDirectSound, out);
   }
   HRESULT STDMETHODCALLTYPE CreateSoundBuffer(LPCDSBUFFERDESC description, LPDIRECTSOUNDBUFFER* out,
                                               LPUNKNOWN outer) override {
