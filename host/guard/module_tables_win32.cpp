@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "module_tables.h"
@@ -15,6 +16,7 @@ struct LoadedImage {
   uint32_t size = 0;
   const IMAGE_EXPORT_DIRECTORY* exports = nullptr;
   uint32_t exports_begin = 0, exports_end = 0;
+  uint32_t imports = 0;  // the import descriptors' RVA, 0 for none
 
   explicit LoadedImage(void* module) : base(static_cast<const uint8_t*>(module)) {
     // The loader checked the headers it mapped; their directories are the
@@ -22,6 +24,8 @@ struct LoadedImage {
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     size = nt->OptionalHeader.SizeOfImage;
+    if (nt->OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_IMPORT)
+      imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
     if (nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT) return;
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     if (!dir.VirtualAddress || !holds(dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY))) return;
@@ -43,6 +47,22 @@ struct LoadedImage {
            exports->NumberOfFunctions <= kMostExports;
   }
 };
+
+// Calls VISIT(library, descriptor) for each of IMAGE's import descriptors in
+// order, up to the empty one that closes the list; stops early at one, or a
+// library name, outside the image.
+template <typename Visit>
+void walk_imports(const LoadedImage& image, Visit visit) {
+  if (!image.imports) return;
+  constexpr uint64_t kSize = sizeof(IMAGE_IMPORT_DESCRIPTOR);
+  for (uint64_t at = image.imports; image.holds(at, kSize); at += kSize) {
+    const auto& descriptor = *reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.base + at);
+    if (!descriptor.Name) return;
+    const char* library = image.name_at(descriptor.Name);
+    if (!library) return;
+    visit(library, descriptor);
+  }
+}
 
 }  // namespace
 
@@ -98,6 +118,48 @@ std::vector<std::string> export_names(void* module) {
   for (uint32_t i = e->NumberOfNames; i < e->NumberOfFunctions; ++i)
     out.push_back("#" + std::to_string(e->Base + i));
   return out;
+}
+
+std::vector<std::string> import_libraries(void* module) {
+  std::vector<std::string> out;
+  walk_imports(LoadedImage(module),
+               [&](const char* library, const IMAGE_IMPORT_DESCRIPTOR&) { out.emplace_back(library); });
+  return out;
+}
+
+void* redirect_import(void* module, const char* dll, const char* function, void* replacement,
+                      uint16_t ordinal) {
+  const LoadedImage image(module);
+  void* previous = nullptr;
+  walk_imports(image, [&](const char* library, const IMAGE_IMPORT_DESCRIPTOR& descriptor) {
+    if (lstrcmpiA(library, dll) != 0) return;
+    // What each slot imports is in the first list (the loader overwrote the
+    // second with addresses), where the linker kept one.
+    const uint64_t names = descriptor.OriginalFirstThunk ? descriptor.OriginalFirstThunk : descriptor.FirstThunk;
+    constexpr uint64_t kSize = sizeof(IMAGE_THUNK_DATA);
+    for (uint64_t i = 0; image.holds(names + i * kSize, kSize) &&
+                         image.holds(descriptor.FirstThunk + i * kSize, kSize);
+         ++i) {
+      const auto& entry = *reinterpret_cast<const IMAGE_THUNK_DATA*>(image.base + names + i * kSize);
+      if (!entry.u1.AddressOfData) return;
+      bool wanted;
+      if (IMAGE_SNAP_BY_ORDINAL(entry.u1.Ordinal)) {
+        wanted = ordinal && IMAGE_ORDINAL(entry.u1.Ordinal) == ordinal;
+      } else {
+        const char* name = image.name_at(entry.u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name));
+        wanted = name && std::strcmp(name, function) == 0;
+      }
+      if (!wanted) continue;
+      auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(const_cast<uint8_t*>(image.base) + descriptor.FirstThunk +
+                                                       i * kSize);
+      if (!previous) previous = reinterpret_cast<void*>(slot->u1.Function);
+      DWORD old;
+      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &old);
+      slot->u1.Function = reinterpret_cast<uintptr_t>(replacement);
+      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, old, &old);
+    }
+  });
+  return previous;
 }
 
 bool writable(const void* p, size_t bytes) {

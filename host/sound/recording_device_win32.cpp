@@ -9,6 +9,7 @@
 
 #include "playback.h"
 #include "host_sound.h"
+#include "module_tables.h"
 
 namespace panelhost::sound {
 
@@ -433,38 +434,12 @@ BOOL CALLBACK add_wave(HMODULE module, LPCSTR, LPSTR name, LONG_PTR into) {
   return TRUE;
 }
 
-// Points every DirectSoundCreate slot of MODULE's import table at the
-// recording device. The module's own call stub reads the slot at each call,
-// so rewriting it after loading and before install is enough.
+// Points every DirectSoundCreate slot of MODULE's import table (by name or
+// by its ordinal, 1) at the recording device, after loading and before
+// install.
 bool redirect(HMODULE module) {
-  auto* base = reinterpret_cast<uint8_t*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!dir.VirtualAddress) return false;
-  bool redirected = false;
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-    if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "dsound.dll") != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-        base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      bool wanted;
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-        wanted = IMAGE_ORDINAL(names->u1.Ordinal) == 1;  // DirectSoundCreate's ordinal
-      else
-        wanted = std::strcmp(reinterpret_cast<const char*>(
-                                 reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name),
-                             "DirectSoundCreate") == 0;
-      if (!wanted) continue;
-      DWORD old;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-      slots->u1.Function = reinterpret_cast<uintptr_t>(&recording_direct_sound_create);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-      redirected = true;
-    }
-  }
-  return redirected;
+  return guard::redirect_import(module, "dsound.dll", "DirectSoundCreate",
+                                reinterpret_cast<void*>(&recording_direct_sound_create), 1) != nullptr;
 }
 
 }  // namespace

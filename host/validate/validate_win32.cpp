@@ -94,32 +94,8 @@ Counters count_resources() { return {heap_busy_bytes(), kernel_handles(), gdi_ob
 
 void* find_export(void* module, const char* name) { return guard::find_export(module, name); }
 
-// The module reaches an imported function through its import address table
-// (its own call stub reads the slot at every call), so rewriting that one
-// slot after loading is enough.
 void* redirect_import(void* module, const char* dll, const char* function, void* replacement) {
-  auto* base = static_cast<uint8_t*>(module);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!dir.VirtualAddress) return nullptr;
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-    if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-        base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
-      void* previous = reinterpret_cast<void*>(slots->u1.Function);
-      DWORD old;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-      slots->u1.Function = reinterpret_cast<uintptr_t>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-      return previous;
-    }
-  }
-  return nullptr;
+  return guard::redirect_import(module, dll, function, replacement);
 }
 
 std::vector<std::string> export_names(void* module) { return guard::export_names(module); }
@@ -128,12 +104,7 @@ std::vector<std::string> import_names(const std::string& path) {
   std::vector<std::string> out;
   HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!image) return out;
-  auto* base = reinterpret_cast<uint8_t*>(image);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (dir.VirtualAddress)
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d)
-      out.emplace_back(reinterpret_cast<const char*>(base + d->Name));
+  out = guard::import_libraries(image);
   FreeLibrary(image);
   return out;
 }
