@@ -64,6 +64,13 @@ bool failed(HRESULT hr, const char* step, const std::string& path, std::string* 
   return true;
 }
 
+// The imaging factory, for reading or writing PATH.
+bool make_factory(Releasing<IWICImagingFactory>* factory, const std::string& path, std::string* error) {
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory->out()));
+  return !failed(hr, "creating the imaging factory", path, error);
+}
+
 }  // namespace
 
 bool write_png(const Image& image, const std::string& path, std::string* error) {
@@ -77,9 +84,7 @@ bool write_png(const Image& image, const std::string& path, std::string* error) 
   Releasing<IWICBitmapEncoder> encoder;
   Releasing<IWICBitmapFrameEncode> frame;
   Releasing<IPropertyBag2> options;
-  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()));
-  if (failed(hr, "creating the imaging factory", path, error)) return false;
+  if (!make_factory(&factory, path, error)) return false;
   if (failed(factory->CreateStream(stream.out()), "creating a stream", path, error)) return false;
   if (failed(stream->InitializeFromFilename(wide(path).c_str(), GENERIC_WRITE), "opening", path,
              error))
@@ -121,9 +126,7 @@ bool read_png(const std::string& path, Image* image, std::string* error) {
   Releasing<IWICBitmapDecoder> decoder;
   Releasing<IWICBitmapFrameDecode> frame;
   Releasing<IWICFormatConverter> converter;
-  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()));
-  if (failed(hr, "creating the imaging factory", path, error)) return false;
+  if (!make_factory(&factory, path, error)) return false;
   if (failed(factory->CreateDecoderFromFilename(wide(path).c_str(), nullptr, GENERIC_READ,
                                                 WICDecodeMetadataCacheOnDemand, decoder.out()),
              "opening", path, error))
