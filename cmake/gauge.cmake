@@ -57,6 +57,20 @@ function(add_win32_test name)
   endif()
 endfunction()
 
+# needs_shipped_modules(<target>): TARGET (a test that loads dist/) is built
+# after every shipped module. The modules are declared after host/, so the
+# tie is made once all are known, at the end of the top directory.
+function(needs_shipped_modules target)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _depend_on_shipped_modules [[${target}]])")
+endfunction()
+function(_depend_on_shipped_modules target)
+  get_property(modules GLOBAL PROPERTY GAUGE_MODULES)
+  if(modules)
+    add_dependencies(${target} ${modules})
+  endif()
+endfunction()
+
 # add_gauge_unit_test(<name> SOURCES <gauge sources> <test sources> [LIBS ...])
 # Links a gauge's own source with the frame and the recording host table, so
 # its routines and callbacks run in-process without loading the module.
