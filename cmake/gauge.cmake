@@ -43,6 +43,20 @@ function(add_gauge_module target)
   set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${target})
 endfunction()
 
+# not_shipped(<target> [OUTPUT_DIRECTORY <dir>]): a module built for tests
+# or the benchmark, left out of the list of shipped gauges and, given a
+# folder, built there instead of dist/.
+function(not_shipped target)
+  cmake_parse_arguments(N "" "OUTPUT_DIRECTORY" "" ${ARGN})
+  if(N_OUTPUT_DIRECTORY)
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${N_OUTPUT_DIRECTORY} LIBRARY_OUTPUT_DIRECTORY ${N_OUTPUT_DIRECTORY})
+  endif()
+  get_property(shipped GLOBAL PROPERTY GAUGE_MODULES)
+  list(REMOVE_ITEM shipped ${target})
+  set_property(GLOBAL PROPERTY GAUGE_MODULES ${shipped})
+endfunction()
+
 # add_win32_test(<name> SOURCES ... LIBS ...): one GoogleTest program, run as
 # one CTest test (one Wine process), linked statically.
 function(add_win32_test name)

@@ -25,11 +25,7 @@ foreach(variant ${validate_variants})
       target_compile_definitions(${target} PRIVATE ${fault})
     endif()
   endif()
-  set_target_properties(${target} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR} LIBRARY_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR})
-  get_property(shipped GLOBAL PROPERTY GAUGE_MODULES)
-  list(REMOVE_ITEM shipped ${target})
-  set_property(GLOBAL PROPERTY GAUGE_MODULES ${shipped})
+  not_shipped(${target} OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR})
   if(name STREQUAL sound_leak)
     target_link_libraries(${target} PRIVATE dsound)
   endif()
@@ -64,11 +60,7 @@ target_compile_definitions(bench_twin_test PRIVATE
 add_dependencies(bench_twin_test host_probe_module)
 
 add_gauge_module(bench_slow_module OUTPUT slow SOURCES tests/bench_slow_gauge.cpp)
-set_target_properties(bench_slow_module PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR} LIBRARY_OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR})
-get_property(shipped GLOBAL PROPERTY GAUGE_MODULES)
-list(REMOVE_ITEM shipped bench_slow_module)
-set_property(GLOBAL PROPERTY GAUGE_MODULES ${shipped})
+not_shipped(bench_slow_module OUTPUT_DIRECTORY ${VALIDATE_TEST_DIR})
 add_test(NAME bench_budget
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_test.sh ${WINE_RUN} $<TARGET_FILE:gauge-host>
           $<TARGET_FILE:bench_slow_module> ${CMAKE_BINARY_DIR}/dist)
