@@ -13,15 +13,7 @@ constexpr KeyEventId kEngine2StarterCancel = 0x1018D;
 // ends the spool rather than looping for ever.
 constexpr double kMostTicksPerAdvance = 100000.0;
 
-struct TuningArea {
-  KeyEventId event;
-  VariableToken token;
-  const RadioBand* band;
-  FrequencyPart part;
-  int direction;
-};
-
-const TuningArea kTuningAreas[] = {
+const TuningClick kTuningClicks[] = {
     {0x10064, vars::com_frequency, &kComBand, FrequencyPart::whole_mhz, -1},
     {0x10065, vars::com_frequency, &kComBand, FrequencyPart::whole_mhz, +1},
     {0x10066, vars::com_frequency, &kComBand, FrequencyPart::fraction, -1},
@@ -36,13 +28,7 @@ const TuningArea kTuningAreas[] = {
     {0x1006f, vars::nav2_frequency, &kNavBand, FrequencyPart::fraction, +1},
 };
 
-struct DigitArea {
-  KeyEventId event;
-  VariableToken token;
-  int shift, modulus;
-};
-
-const DigitArea kDigitAreas[] = {
+const DigitClick kDigitClicks[] = {
     {0x10070, vars::adf_frequency, 8, 10},  // ADF hundreds
     {0x10071, vars::adf_frequency, 4, 10},  // ADF tens
     {0x10072, vars::adf_frequency, 0, 10},  // ADF units
@@ -101,6 +87,18 @@ uint32_t step_frequency(uint32_t bcd, const RadioBand& band, FrequencyPart part,
   return (to_bcd_pair(mhz - 100) << 8) | to_bcd_pair(khz / 10);
 }
 
+const TuningClick* tuning_click(KeyEventId event) {
+  for (const TuningClick& click : kTuningClicks)
+    if (click.event == event) return &click;
+  return nullptr;
+}
+
+const DigitClick* digit_click(KeyEventId event) {
+  for (const DigitClick& click : kDigitClicks)
+    if (click.event == event) return &click;
+  return nullptr;
+}
+
 uint32_t step_digit(uint32_t bcd, int shift, int modulus) {
   const uint32_t digit = (bcd >> shift) & 0xF;
   const uint32_t next = digit + 1 >= static_cast<uint32_t>(modulus) ? 0 : digit + 1;
@@ -109,14 +107,12 @@ uint32_t step_digit(uint32_t bcd, int shift, int modulus) {
 
 void SimulationModels::key_event(VariableStore& variables, KeyEventId id, uint32_t value) {
   if (!enabled_ || (skip_ && skip_(id))) return;
-  for (const TuningArea& area : kTuningAreas)
-    if (area.event == id)
-      variables.set_word(area.token, step_frequency(variables.word(area.token), *area.band,
-                                                    area.part, area.direction));
-  for (const DigitArea& area : kDigitAreas)
-    if (area.event == id)
-      variables.set_word(area.token, step_digit(variables.word(area.token), area.shift,
-                                                area.modulus));
+  if (const TuningClick* click = tuning_click(id))
+    variables.set_word(click->token, step_frequency(variables.word(click->token), *click->band,
+                                                    click->part, click->direction));
+  if (const DigitClick* click = digit_click(id))
+    variables.set_word(click->token, step_digit(variables.word(click->token), click->shift,
+                                                click->modulus));
   for (const LineSwitch& line : kLineSwitches)
     if (line.event == id) variables.set_number(line.token, variables.number(line.token) != 0.0 ? 0.0 : 1.0);
   if (id == kElevatorTrimSet)

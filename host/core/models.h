@@ -13,8 +13,9 @@
 
 namespace panelhost {
 
-// The radio bands and their tuning steps (RadioBand, step_frequency,
-// step_digit) are public in host.h: the flight feed tunes FlightGear by them.
+// The radio bands, their tuning steps and the clicks that take them
+// (RadioBand, step_frequency, step_digit, tuning_click, digit_click) are
+// public in host.h: the flight feed tunes FlightGear by them.
 
 // Engine 2 as the starter sees it (vars::engine2_speed): still until ignition, then
 // spooling up to idle past the starter's cut-out; after a cancel it winds

@@ -133,15 +133,6 @@ TokenValue number_value(VariableToken t, double number) { return {t, false, 0, n
 
 // ---- Events --------------------------------------------------------------
 
-struct TuningEvent {
-  KeyEventId event;
-  double FeedRecord::*frequency;
-  std::string_view path;
-  const RadioBand* band;
-  panelhost::FrequencyPart part;
-  int direction;
-};
-
 constexpr std::string_view kComPath = "/instrumentation/comm[0]/frequencies/selected-mhz";
 constexpr std::string_view kNav1Path = "/instrumentation/nav[0]/frequencies/selected-mhz";
 constexpr std::string_view kNav2Path = "/instrumentation/nav[1]/frequencies/selected-mhz";
@@ -153,38 +144,17 @@ constexpr std::string_view kCutoffPath = "/controls/engines/engine[1]/cutoff";
 constexpr std::string_view kThrottlePaths[2] = {"/controls/engines/engine[0]/throttle",
                                                 "/controls/engines/engine[1]/throttle"};
 
-using panelhost::FrequencyPart;
-const TuningEvent kTuningEvents[] = {
-    {0x10064, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::whole_mhz, -1},
-    {0x10065, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::whole_mhz, +1},
-    {0x10066, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::fraction, -1},
-    {0x10067, &FeedRecord::com1_mhz, kComPath, &panelhost::kComBand, FrequencyPart::fraction, +1},
-    {0x10068, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, -1},
-    {0x10069, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, +1},
-    {0x1006a, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::fraction, -1},
-    {0x1006b, &FeedRecord::nav1_mhz, kNav1Path, &panelhost::kNavBand, FrequencyPart::fraction, +1},
-    {0x1006c, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, -1},
-    {0x1006d, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::whole_mhz, +1},
-    {0x1006e, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::fraction, -1},
-    {0x1006f, &FeedRecord::nav2_mhz, kNav2Path, &panelhost::kNavBand, FrequencyPart::fraction, +1},
+// The FlightGear radio each frequency variable is tuned on (the clicks
+// themselves are the host's: panelhost::tuning_click, digit_click).
+struct Radio {
+  VariableToken token;
+  double FeedRecord::*frequency;
+  std::string_view path;
 };
-
-// A digit click steps one BCD digit: the ADF's with wrap at 10, the
-// transponder's at 8 (its digits are octal).
-struct DigitEvent {
-  KeyEventId event;
-  bool transponder;
-  int shift;
-};
-
-const DigitEvent kDigitEvents[] = {
-    {0x10070, false, 8},  // ADF hundreds
-    {0x10071, false, 4},  // ADF tens
-    {0x10072, false, 0},  // ADF units
-    {0x10073, true, 12},  // transponder digits, first to fourth
-    {0x10074, true, 8},
-    {0x10075, true, 4},
-    {0x10076, true, 0},
+const Radio kRadios[] = {
+    {token::com_frequency, &FeedRecord::com1_mhz, kComPath},
+    {token::nav1_frequency, &FeedRecord::nav1_mhz, kNav1Path},
+    {token::nav2_frequency, &FeedRecord::nav2_mhz, kNav2Path},
 };
 
 PropertyChange number_change(std::string_view path, double value) {
@@ -335,21 +305,23 @@ std::array<TokenValue, kFeedTokenCount> token_values(const FeedRecord& r) {
 
 PropertyChanges property_changes(KeyEventId id, uint32_t value, const FeedRecord& current) {
   PropertyChanges out;
-  for (const TuningEvent& tuning : kTuningEvents) {
-    if (tuning.event != id) continue;
-    const uint32_t stepped = panelhost::step_frequency(frequency_bcd(current.*tuning.frequency),
-                                                       *tuning.band, tuning.part, tuning.direction);
-    out.changes[out.count++] = number_change(tuning.path, frequency_mhz(stepped, *tuning.band));
+  if (const panelhost::TuningClick* tuning = panelhost::tuning_click(id)) {
+    for (const Radio& radio : kRadios) {
+      if (radio.token != tuning->token) continue;
+      const uint32_t stepped = panelhost::step_frequency(frequency_bcd(current.*radio.frequency),
+                                                         *tuning->band, tuning->part, tuning->direction);
+      out.changes[out.count++] = number_change(radio.path, frequency_mhz(stepped, *tuning->band));
+    }
     return out;
   }
-  for (const DigitEvent& digit : kDigitEvents) {
-    if (digit.event != id) continue;
-    if (digit.transponder) {
-      const uint32_t stepped = panelhost::step_digit(transponder_bcd(current.transponder_code), digit.shift, 8);
+  if (const panelhost::DigitClick* digit = panelhost::digit_click(id)) {
+    if (digit->token == token::transponder_code) {
+      const uint32_t stepped =
+          panelhost::step_digit(transponder_bcd(current.transponder_code), digit->shift, digit->modulus);
       out.changes[out.count++] = integer_change(kTransponderPath, transponder_code(stepped));
     } else {
       AdfWords adf = adf_words(current.adf_khz);
-      adf.frequency = panelhost::step_digit(adf.frequency, digit.shift, 10);
+      adf.frequency = panelhost::step_digit(adf.frequency, digit->shift, digit->modulus);
       out.changes[out.count++] = number_change(kAdfPath, adf_khz(adf));
     }
     return out;

@@ -396,6 +396,26 @@ uint32_t step_frequency(uint32_t bcd, const RadioBand& band, FrequencyPart part,
 // 8 for a transponder digit, 10 for an ADF digit.
 uint32_t step_digit(uint32_t bcd, int shift, int modulus);
 
+// What a radio's click asks of the simulator, by its key event: a tuning
+// click steps a frequency variable (step_frequency), a digit click one BCD
+// digit of the ADF frequency or the transponder code (step_digit). The
+// models apply them to the host's variables, the flight feed to
+// FlightGear's radios. Null for an event that is neither.
+struct TuningClick {
+  KeyEventId event;
+  VariableToken token;
+  const RadioBand* band;
+  FrequencyPart part;
+  int direction;
+};
+const TuningClick* tuning_click(KeyEventId event);
+struct DigitClick {
+  KeyEventId event;
+  VariableToken token;
+  int shift, modulus;
+};
+const DigitClick* digit_click(KeyEventId event);
+
 // ------------------------------------------------------------ panel layouts
 
 // A panel layout in the simulator's panel.cfg form: lines
