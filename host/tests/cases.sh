@@ -26,3 +26,6 @@ wait_for() {
     sleep 0.1
   done
 }
+
+# gone PID: the process PID has ended.
+gone() { ! kill -0 "$1" 2>/dev/null; }

@@ -30,16 +30,10 @@ sleep 0.3
 xdotool mousemove $((left + 340)) $((top + 72)) click 1
 sleep 2
 xdotool key alt+F4
-tries=0
-while kill -0 "$window" 2>/dev/null; do
-  tries=$((tries + 1))
-  if [ $tries -gt 300 ]; then
-    fail "the window did not close"
-    kill "$window" 2>/dev/null
-    break
-  fi
-  sleep 0.1
-done
+if ! wait_for 30 gone "$window"; then
+  fail "the window did not close"
+  kill "$window" 2>/dev/null
+fi
 wait "$window"
 status=$?
 tr -d '\r' < "$out/window.txt" > "$out/said.txt"

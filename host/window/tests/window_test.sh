@@ -155,16 +155,10 @@ wait_for 5 heard || fail "no sound reached the ALSA device"
 # 5. Closing the window ends the program with status 0.
 point_at "$com_up"
 xdotool key alt+F4
-tries=0
-while kill -0 "$window" 2>/dev/null; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ]; then
-    fail "the window did not close"
-    stop_window
-    break
-  fi
-  sleep 0.1
-done
+if ! wait_for 10 gone "$window"; then
+  fail "the window did not close"
+  stop_window
+fi
 wait "$window"
 status=$?
 [ "$status" = 0 ] || fail "the program ended with status $status"
