@@ -107,22 +107,9 @@ const char* kind_name(ElementKind kind) {
   return "unknown";
 }
 
+// The whole text in quotes, escaped as a message echoes it.
 std::string quoted(const std::string& text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      out += "\\x";
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  return "\"" + escaped_and_cut(text, std::string::npos) + "\"";
 }
 
 class ScriptRun {
