@@ -71,8 +71,8 @@ void each_gauge(HostState& s, Work work) {
 }  // namespace
 
 void HostState::deliver(CallRecord&& r) {
-  if (call_listener) call_listener(r);
-  if (!tracing) return;
+  if (call_listener_) call_listener_(r);
+  if (!tracing_) return;
   // Kept only while someone may print it: past twice the bound, the older
   // half goes, and the next print says how much.
   if (trace.size() >= 2 * Host::kMostTraceRecords) {
@@ -471,10 +471,10 @@ std::vector<std::string> Host::take_trace() {
   return lines;
 }
 
-void Host::set_trace(bool on) { state_->tracing = on; }
-bool Host::trace() const { return state_->tracing; }
+void Host::set_trace(bool on) { state_->set_tracing(on); }
+bool Host::trace() const { return state_->tracing(); }
 void Host::set_call_listener(std::function<void(const CallRecord&)> listener) {
-  state_->call_listener = std::move(listener);
+  state_->set_call_listener(std::move(listener));
 }
 
 void Host::set_models(bool on) { state_->models.set_enabled(on); }

@@ -76,14 +76,24 @@ struct HostState {
   std::optional<HeldArea> held;
 
   // Calls are recorded only while someone keeps or watches them.
-  bool tracing = true;
   std::vector<CallRecord> trace;
   uint64_t trace_dropped = 0;  // records the bound let go since the last take
-  std::function<void(const CallRecord&)> call_listener;
   std::vector<KeyEvent> key_events;
   std::vector<std::string> overruns;
 
-  bool recording() const { return tracing || call_listener; }
+  bool tracing() const { return tracing_; }
+  void set_tracing(bool on) {
+    tracing_ = on;
+    recording_ = tracing_ || call_listener_;
+  }
+  void set_call_listener(std::function<void(const CallRecord&)> listener) {
+    call_listener_ = std::move(listener);
+    recording_ = tracing_ || call_listener_;
+  }
+  // Whether anyone keeps or watches calls: one byte kept up to date by the
+  // two setters, which every service tests, where the trace flag and the
+  // listener were a load and a test each.
+  bool recording() const { return recording_; }
   // A record of CALL for GAUGE, its fields filled by FILL (only when anyone
   // will see it, so that a lean update builds none).
   template <typename Fill>
@@ -104,6 +114,13 @@ struct HostState {
     record(call, gauge, [](CallRecord&) {});
   }
   void deliver(CallRecord&& r);
+
+ private:
+  bool tracing_ = true;
+  bool recording_ = true;
+  std::function<void(const CallRecord&)> call_listener_;
+
+ public:
 
   GaugeState* gauge(GaugeId id) const {
     return id.index >= 0 && id.index < static_cast<int>(gauges.size())

@@ -244,16 +244,31 @@ std::string name_or_empty(const char* name) { return name ? name : ""; }
 
 // --------------------------------------------------- the service tables
 
-// The slots' gauges: set by serve_module, cleared by stop_serving.
+// lookup_var while someone keeps or watches calls: the record, then the
+// value, as on the direct path.
+[[gnu::noinline, gnu::cold]] void lookup_recorded(HostState& panel, GaugeState& gauge,
+                                                  ModuleVariable& variable) {
+  panel.record_now(Call::lookup_var, gauge, [&](CallRecord& r) { r.token = variable.token; });
+  panel.variables.refresh(variable);
+}
+
+// The slots' gauges and their panels: set by serve_module, cleared by
+// stop_serving, both together. The panel is kept beside the gauge so that a
+// service finds it with one load from a fixed address, not a second load
+// that waits for the first.
 constexpr int kServiceSlots = 64;
-GaugeState* g_slot_gauge[kServiceSlots];
+struct ServedGauge {
+  GaugeState* gauge;
+  HostState* panel;
+};
+ServedGauge g_slot[kServiceSlots];
 
 template <int Slot>
 struct ServiceSlot {
   // A call through a table whose gauge is gone does nothing.
   template <typename Work>
   static void serve(Work work) {
-    if (GaugeState* gauge = g_slot_gauge[Slot]) work(*gauge, *gauge->panel);
+    if (GaugeState* gauge = g_slot[Slot].gauge) work(*gauge, *g_slot[Slot].panel);
   }
 
   static void PANEL_CALL element_list_query(ElementRecord*) {
@@ -325,11 +340,16 @@ struct ServiceSlot {
       variable->type = variable->pointer ? VARIABLE_TYPE_WORD : 0;
     });
   }
+  // Several calls per update from some gauges: the panel comes straight from
+  // the slot, and the gauge is read only when a record is made.
+  // The recorded case is out of line as well, so that the direct path calls
+  // nothing and keeps no frame.
   static void PANEL_CALL lookup_var(ModuleVariable* variable) {
-    serve([=](GaugeState& g, HostState& p) {
-      p.record(Call::lookup_var, g, [=](CallRecord& r) { r.token = variable->token; });
-      p.variables.refresh(*variable);
-    });
+    HostState* panel = g_slot[Slot].panel;
+    if (!panel) return;
+    if (panel->recording()) [[unlikely]]
+      return lookup_recorded(*panel, *g_slot[Slot].gauge, *variable);
+    panel->variables.refresh(*variable);
   }
   static void PANEL_CALL unregister_var_by_name(const char* name) {
     serve([=](GaugeState& g, HostState& p) {
@@ -373,8 +393,8 @@ std::array<HostServiceTable, kServiceSlots> g_tables =
 
 bool serve_module(GaugeState& gauge) {
   for (int slot = 0; slot < kServiceSlots; ++slot) {
-    if (g_slot_gauge[slot]) continue;
-    g_slot_gauge[slot] = &gauge;
+    if (g_slot[slot].gauge) continue;
+    g_slot[slot] = ServedGauge{&gauge, gauge.panel};
     gauge.service_slot = slot;
     gauge.imports->entries[0].table = &g_tables[slot];
     return true;
@@ -384,13 +404,13 @@ bool serve_module(GaugeState& gauge) {
 
 void stop_serving(GaugeState& gauge) {
   if (gauge.service_slot < 0) return;
-  g_slot_gauge[gauge.service_slot] = nullptr;
+  g_slot[gauge.service_slot] = ServedGauge{nullptr, nullptr};
   gauge.service_slot = -1;
 }
 
 bool module_served(void* module) {
-  for (GaugeState* gauge : g_slot_gauge)
-    if (gauge && gauge->module == module) return true;
+  for (const ServedGauge& served : g_slot)
+    if (served.gauge && served.gauge->module == module) return true;
   return false;
 }
 

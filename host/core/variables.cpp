@@ -75,6 +75,10 @@ uint8_t* VariableStore::slot(VariableToken token) {
   return entry->bytes;
 }
 
+void VariableStore::refresh_unindexed(ModuleVariable& variable) {
+  move_value(variable.value, slot(variable.token));
+}
+
 VariableStore::Slot* VariableStore::find(VariableToken token) const {
   if (token < kIndexedTokens) return indexed_[token];
   auto it = slots_.find(token);

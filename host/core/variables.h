@@ -70,10 +70,19 @@ class VariableStore {
   // Copies the token's value into the record (previous value kept). Inline,
   // like set_number: every lookup_var, every element source of every update
   // and every tick the host moves on comes here.
+  // The previous value moves as the value does, with one load and one store:
+  // as two halves it made four memory operations where two do.
+  // A token with no indexed slot takes the call out of line, so that the
+  // inline path calls nothing and a service built on it needs no frame.
   void refresh(ModuleVariable& variable) {
-    if (variable.token == 0) return;
-    std::memcpy(variable.previous, variable.value, sizeof variable.previous);
-    move_value(variable.value, slot_fast(variable.token));
+    const VariableToken token = variable.token;
+    if (token == 0) return;
+    static_assert(sizeof variable.previous == 8 && sizeof variable.value == 8);
+    move_value(variable.previous, variable.value);
+    Slot* found = token < kIndexedTokens ? indexed_[token] : nullptr;
+    if (!found) [[unlikely]]
+      return refresh_unindexed(variable);
+    move_value(variable.value, found->bytes);
   }
   // lookup plus the binding: pointer to the slot, type code.
   void bind(ModuleVariable& variable);
@@ -87,6 +96,8 @@ class VariableStore {
   // the slots and finds any larger token.
   static constexpr VariableToken kIndexedTokens = 0x400;
   Slot* find(VariableToken token) const;
+  // refresh's value copy for a token found in the map or not yet stored.
+  [[gnu::noinline, gnu::cold]] void refresh_unindexed(ModuleVariable& variable);
   // slot() with the indexed case inline.
   uint8_t* slot_fast(VariableToken token) {
     if (token < kIndexedTokens && indexed_[token]) [[likely]]
@@ -94,7 +105,9 @@ class VariableStore {
     return slot(token);
   }
   std::map<VariableToken, std::unique_ptr<Slot>> slots_;
-  std::vector<Slot*> indexed_ = std::vector<Slot*>(kIndexedTokens, nullptr);
+  // In the store itself, not behind a vector's pointer: a slot is found with
+  // one load at a fixed offset from the store.
+  Slot* indexed_[kIndexedTokens] = {};
 };
 
 // Named variables: storage belongs to whoever registered the name (a gauge,
