@@ -96,6 +96,63 @@ TEST_F(ProbeTest, LookupCopiesEveryBitPatternExactly) {
   }
 }
 
+uint64_t bits_of(const uint8_t (&bytes)[8]) {
+  uint64_t bits;
+  std::memcpy(&bits, bytes, sizeof bits);
+  return bits;
+}
+
+// One record looked up again and again, as a gauge's callback does: each
+// lookup keeps the eight bytes the record held, whatever the module left
+// there, as its previous value and takes the store's, exactly, for tokens
+// found by index, at its last index and past it, with the trace on and off.
+// Token 0 is never touched, and a token nobody stored reads 0.
+TEST_F(ProbeTest, LookupKeepsTheRecordsOwnBytesExactlyAsItsPreviousValue) {
+  HostServiceTable* table = table_of(host);
+  const uint64_t patterns[] = {
+      0x7ff0000000000001ull,  // signalling NaN
+      0xfff4000000000000ull,  // negative signalling NaN
+      0x7ff8deadbeef0001ull,  // quiet NaN with a payload
+      0x0000000000000001ull,  // the least denormal
+      0x8000000000000000ull,  // -0
+      0xffffffffffffffffull,
+  };
+  constexpr size_t kPatterns = std::size(patterns);
+  for (bool trace : {true, false}) {
+    host.set_trace(trace);
+    for (VariableToken token : {0x13eu, 0x3ffu, 0x400u, 0x12345u}) {
+      ModuleVariable bound = {.token = token};
+      table->initialize_var(&bound);
+      ASSERT_NE(bound.pointer, nullptr) << std::hex << token;
+      ModuleVariable looked = {.token = token};
+      for (size_t i = 0; i < kPatterns; ++i) {
+        const uint64_t left = patterns[i], stored = patterns[(i + 3) % kPatterns];
+        std::memcpy(looked.value, &left, sizeof left);
+        std::memcpy(bound.pointer, &stored, sizeof stored);
+        table->lookup_var(&looked);
+        EXPECT_EQ(bits_of(looked.previous), left) << std::hex << token << " " << left;
+        EXPECT_EQ(bits_of(looked.value), stored) << std::hex << token << " " << stored;
+      }
+    }
+    ModuleVariable none = {.token = 0};
+    std::memcpy(none.value, &patterns[0], 8);
+    std::memcpy(none.previous, &patterns[1], 8);
+    table->lookup_var(&none);
+    EXPECT_EQ(bits_of(none.value), patterns[0]);
+    EXPECT_EQ(bits_of(none.previous), patterns[1]);
+    for (VariableToken token : {0x3feu, 0x7654321u}) {  // never stored
+      ModuleVariable unknown = {.token = token};
+      std::memcpy(unknown.value, &patterns[2], 8);
+      table->lookup_var(&unknown);
+      EXPECT_EQ(bits_of(unknown.previous), patterns[2]) << std::hex << token;
+      EXPECT_EQ(bits_of(unknown.value), 0u) << std::hex << token;
+    }
+    const Trace traced = host.take_trace();
+    EXPECT_EQ(traced.size(), trace ? 4 * (1 + kPatterns) + 3 : 0u);
+    if (trace) EXPECT_EQ(traced.back(), "lookup_var 0x7654321");
+  }
+}
+
 TEST_F(ProbeTest, BindingByNameGivesTheRegisteredStorageOrNull) {
   HostServiceTable* table = table_of(host);
   ModuleVariable unknown = {.token = 0, .pointer = &unknown};
