@@ -65,6 +65,18 @@ TEST_F(ProbeTest, ABoundRecordPointsAtStorageThatFollowsTheStore) {
   EXPECT_EQ(host.take_trace(), (Trace{"initialize_var 0x13e"}));
 }
 
+// Eight-byte values a float load or a 32-bit copy would change: signalling
+// NaNs (which a 64-bit float load would quiet), NaN payloads, denormals, -0.
+const uint64_t kUnusualBitPatterns[] = {
+    0x7ff0000000000001ull,  // signalling NaN
+    0xfff4000000000000ull,  // negative signalling NaN
+    0x7ff8deadbeef0001ull,  // quiet NaN with a payload
+    0x0000000000000001ull,  // the least denormal
+    0x8000000000000000ull,  // -0
+    0xffffffffffffffffull,
+    0x12345678abcdef00ull,
+};
+
 // Whatever eight bytes stand in a variable's storage reach the record
 // unchanged, the earlier ones kept as its previous value: signalling NaNs
 // (which a 64-bit float load would quiet), NaN payloads, denormals, -0.
@@ -73,15 +85,7 @@ TEST_F(ProbeTest, LookupCopiesEveryBitPatternExactly) {
   ModuleVariable bound = {.token = 0x13e};
   table->initialize_var(&bound);
   ASSERT_NE(bound.pointer, nullptr);
-  const uint64_t patterns[] = {
-      0x7ff0000000000001ull,  // signalling NaN
-      0xfff4000000000000ull,  // negative signalling NaN
-      0x7ff8deadbeef0001ull,  // quiet NaN with a payload
-      0x0000000000000001ull,  // the least denormal
-      0x8000000000000000ull,  // -0
-      0xffffffffffffffffull,
-      0x12345678abcdef00ull,
-  };
+  const auto& patterns = kUnusualBitPatterns;
   uint64_t before = 0;
   std::memcpy(&before, bound.value, sizeof before);
   for (uint64_t pattern : patterns) {
@@ -109,14 +113,7 @@ uint64_t bits_of(const uint8_t (&bytes)[8]) {
 // Token 0 is never touched, and a token nobody stored reads 0.
 TEST_F(ProbeTest, LookupKeepsTheRecordsOwnBytesExactlyAsItsPreviousValue) {
   HostServiceTable* table = table_of(host);
-  const uint64_t patterns[] = {
-      0x7ff0000000000001ull,  // signalling NaN
-      0xfff4000000000000ull,  // negative signalling NaN
-      0x7ff8deadbeef0001ull,  // quiet NaN with a payload
-      0x0000000000000001ull,  // the least denormal
-      0x8000000000000000ull,  // -0
-      0xffffffffffffffffull,
-  };
+  const auto& patterns = kUnusualBitPatterns;
   constexpr size_t kPatterns = std::size(patterns);
   for (bool trace : {true, false}) {
     host.set_trace(trace);
